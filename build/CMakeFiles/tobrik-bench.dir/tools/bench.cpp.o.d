@@ -1,0 +1,2 @@
+CMakeFiles/tobrik-bench.dir/tools/bench.cpp.o: /work/main/tools/bench.cpp \
+ /usr/include/stdc-predef.h

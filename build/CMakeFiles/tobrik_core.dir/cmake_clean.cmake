@@ -1,0 +1,43 @@
+file(REMOVE_RECURSE
+  "CMakeFiles/tobrik_core.dir/eval/evaluate.cpp.o"
+  "CMakeFiles/tobrik_core.dir/eval/evaluate.cpp.o.d"
+  "CMakeFiles/tobrik_core.dir/eval/pst.cpp.o"
+  "CMakeFiles/tobrik_core.dir/eval/pst.cpp.o.d"
+  "CMakeFiles/tobrik_core.dir/front/commands.cpp.o"
+  "CMakeFiles/tobrik_core.dir/front/commands.cpp.o.d"
+  "CMakeFiles/tobrik_core.dir/front/computer.cpp.o"
+  "CMakeFiles/tobrik_core.dir/front/computer.cpp.o.d"
+  "CMakeFiles/tobrik_core.dir/front/cycle.cpp.o"
+  "CMakeFiles/tobrik_core.dir/front/cycle.cpp.o.d"
+  "CMakeFiles/tobrik_core.dir/front/numbers.cpp.o"
+  "CMakeFiles/tobrik_core.dir/front/numbers.cpp.o.d"
+  "CMakeFiles/tobrik_core.dir/position/attacks.cpp.o"
+  "CMakeFiles/tobrik_core.dir/position/attacks.cpp.o.d"
+  "CMakeFiles/tobrik_core.dir/position/hash.cpp.o"
+  "CMakeFiles/tobrik_core.dir/position/hash.cpp.o.d"
+  "CMakeFiles/tobrik_core.dir/position/make_move.cpp.o"
+  "CMakeFiles/tobrik_core.dir/position/make_move.cpp.o.d"
+  "CMakeFiles/tobrik_core.dir/position/movegen.cpp.o"
+  "CMakeFiles/tobrik_core.dir/position/movegen.cpp.o.d"
+  "CMakeFiles/tobrik_core.dir/position/notation.cpp.o"
+  "CMakeFiles/tobrik_core.dir/position/notation.cpp.o.d"
+  "CMakeFiles/tobrik_core.dir/position/perft.cpp.o"
+  "CMakeFiles/tobrik_core.dir/position/perft.cpp.o.d"
+  "CMakeFiles/tobrik_core.dir/position/position.cpp.o"
+  "CMakeFiles/tobrik_core.dir/position/position.cpp.o.d"
+  "CMakeFiles/tobrik_core.dir/search/book.cpp.o"
+  "CMakeFiles/tobrik_core.dir/search/book.cpp.o.d"
+  "CMakeFiles/tobrik_core.dir/search/qsearch.cpp.o"
+  "CMakeFiles/tobrik_core.dir/search/qsearch.cpp.o.d"
+  "CMakeFiles/tobrik_core.dir/search/root.cpp.o"
+  "CMakeFiles/tobrik_core.dir/search/root.cpp.o.d"
+  "CMakeFiles/tobrik_core.dir/search/search.cpp.o"
+  "CMakeFiles/tobrik_core.dir/search/search.cpp.o.d"
+  "libtobrik_core.a"
+  "libtobrik_core.pdb"
+)
+
+# Per-language clean rules from dependency scanning.
+foreach(lang CXX)
+  include(CMakeFiles/tobrik_core.dir/cmake_clean_${lang}.cmake OPTIONAL)
+endforeach()

@@ -1,0 +1,187 @@
+#include "front/commands.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "front/globals.h"
+#include "front/numbers.h"
+#include "position/capacity.h"
+#include "position/make_move.h"
+#include "position/notation.h"
+#include "position/position.h"
+#include "search/root.h"
+
+namespace tobrik {
+
+namespace {
+
+bool line_is(const char* line, const char* text) { return std::strcmp(line, text) == 0; }
+
+void help(const char*) {
+  std::puts("commands are:");
+  for (const Command& c : command_table) std::printf("%-8s - %s\n", c.word ? c.word : "", c.help);
+}
+
+void new_command(const char*) {
+  new_game();
+  if (xboard_mode) knightmate = 0;  // a GUI's "new" is the standard game
+}
+
+void go(const char*) {
+  computer_side[ply & 1] = 1;
+  computer_side[(ply & 1) ^ 1] = 0;
+}
+
+void quit(const char*) { quit_requested = true; }
+
+void sd(const char* line) {
+  if (read_number(line, max_depth)) {
+    if (max_depth >= 8) max_depth = 8;
+    if (max_depth <= 0) max_depth = 1;
+  }
+  std::printf("maximum search depth is %d plies\n", max_depth);
+}
+
+void both(const char*) { computer_side[0] = computer_side[1] = 1; }
+void force(const char*) { computer_side[0] = computer_side[1] = 0; }
+
+// Gives the move to one side; an en-passant chance belonged to the other side.
+void set_side_to_move(int side) {
+  if ((ply & 1) != side) position.ep_square = 0;
+  ply = side;
+  reset_stacks();
+}
+
+void white(const char*) {
+  computer_side[0] = 0;
+  computer_side[1] = 1;
+  set_side_to_move(0);
+}
+
+void black(const char*) {
+  computer_side[0] = 1;
+  computer_side[1] = 0;
+  set_side_to_move(1);
+}
+
+void xboard(const char*) {
+  if (!xboard_mode) std::putchar('\n');  // end the prompt's line before the GUI reads
+  xboard_mode = 1;
+}
+
+void fen(const char* line) {
+  while (std::isalpha(static_cast<unsigned char>(*line))) line++;
+  setup_board(line);
+}
+
+void st(const char* line) {
+  read_number(line, max_time);
+  max_depth = MAX_SEARCH_DEPTH;
+  max_time = saturate(int64_t{max_time} * 1000);
+}
+
+void time_command(const char* line) {
+  read_number(line, max_time);
+  const int64_t t = max_time;
+  max_time = saturate(t < 8000 ? t * 35 / 300 : t * 37 / 300);
+  max_depth = MAX_SEARCH_DEPTH;
+}
+
+void protover(const char* line) {
+  if (!line_is(line, "protover 2")) return;
+  std::fputs("feature draw=1 ping=1 myname=\"Tobrik 1.4.1 by Lorrak\"", stdout);
+  std::fputs(" time=1 variants=\"knightmate,normal\" random=0 setboard=1", stdout);
+  std::fputs(" pause=0 done=1\n", stdout);
+}
+
+void nothing(const char*) {}
+
+void ping(const char* line) {
+  int32_t n = 0;
+  read_number(line, n);
+  std::printf("pong %d\n", n);
+}
+
+void result(const char* line) {
+  static constexpr struct { const char* line; const char* reply; } results[] = {
+      {"result 1-0", "1-0 {White Mates}\n"},
+      {"result 0-1", "0-1 {Black Mates}\n"},
+      {"result 1/2-1/2", "1/2-1/2 {Draw}\n"},
+      {"result *", "* {Game unfinished}\n"},
+  };
+  for (const auto& r : results)
+    if (line_is(line, r.line)) std::fputs(r.reply, stdout);
+}
+
+void variant(const char* line) {
+  if (line_is(line, "variant knightmate")) {
+    std::fputs("[variant = knightmate]\n", stdout);
+    knightmate = 1;
+  } else {
+    std::fputs("unknown variant\n", stdout);
+  }
+}
+
+void accepted(const char* line) {
+  if (line_is(line, "accepted")) std::fputs("feature accepted\n", stdout);
+}
+
+void rejected(const char* line) {
+  if (line_is(line, "rejected")) std::fputs("feature rejected\n", stdout);
+}
+
+// Commands a GUI sends that "help" does not list.
+constexpr Command hidden_commands[] = {
+    {"setboard", fen, ""},
+    {"remove", remove_command, ""},
+};
+
+}  // namespace
+
+const Command command_table[COMMAND_ROWS] = {
+    {"help", help, "show this list of commands"},
+    {"ls", list_moves, "list moves"},
+    {"new", new_command, "new game"},
+    {"go", go, "computer starts playing"},
+    {"test", test_command, "search (depth)"},
+    {"quit", quit, "leave chess program"},
+    {"sd", sd, "set maximum search depth (plies)"},
+    {"both", both, "computer plays both sides"},
+    {"force", force, "computer plays neither side"},
+    {"white", white, "set computer to play white"},
+    {"black", black, "set computer to play black"},
+    {"undo", undo_command, "undo move"},
+    {"quit", quit, "leave chess program"},
+    {"xboard", xboard, "switch to xboard mode"},
+    {"fen", fen, "setup new position"},
+    {"st", st, ""},
+    {"time", time_command, ""},
+    {"otim", nothing, ""},  // the opponent's clock does not set our budget
+    {"level", time_command, ""},
+    {"protover", protover, ""},
+    {".", nothing, ""},
+    {"post", nothing, ""},
+    {"nopost", nothing, ""},
+    {"ping", ping, ""},
+    {"result", result, ""},
+    {"variant", variant, ""},
+    {"hard", nothing, ""},
+    {"easy", nothing, ""},
+    {"?", nothing, ""},
+    {"random", nothing, ""},
+    {"accepted", accepted, ""},
+    {"rejected", rejected, ""},
+    {"computer", rejected, ""},
+    {nullptr, move_command, "enter moves in algebraic notation"},
+};
+
+const Command& find_command(const char* word) {
+  for (const Command& c : command_table)
+    if (c.word && std::strcmp(c.word, word) == 0) return c;
+  for (const Command& c : hidden_commands)
+    if (std::strcmp(c.word, word) == 0) return c;
+  return command_table[COMMAND_ROWS - 1];
+}
+
+}  // namespace tobrik

@@ -1,0 +1,120 @@
+#include "position/make_move.h"
+
+#include <cstdio>
+
+#include "front/globals.h"
+#include "position/position.h"
+
+namespace tobrik {
+
+namespace {
+
+// The pieces' steps 4 to 7 of a move: the ply, the irreversible ply, the piece itself and
+// the rights. Appends the pairs at u and returns the new end of the record.
+uint8_t* move_piece(uint8_t* u, int from, int to) {
+  uint8_t* const board = position.board;
+  uint8_t piece = board[from];
+  if (board[to] != EMPTY || piece == WHITE_PAWN || piece == BLACK_PAWN) {
+    *u++ = position.irreversible_ply;
+    *u++ = IRREVERSIBLE_PLY;
+    position.irreversible_ply = static_cast<uint8_t>(ply);
+  }
+  *u++ = board[to];
+  *u++ = static_cast<uint8_t>(to);
+  *u++ = piece;
+  *u++ = static_cast<uint8_t>(from);
+  board[to] = piece;
+  board[from] = EMPTY;
+  uint8_t m = castle_mask[from] | castle_mask[to];
+  if (m & position.castle_flags) {
+    *u++ = position.castle_flags;
+    *u++ = CASTLE_FLAGS;
+    position.castle_flags &= static_cast<uint8_t>(~m);
+  }
+  return u;
+}
+
+uint8_t* record_and_set(uint8_t* u, uint8_t& byte, uint8_t location, uint8_t value) {
+  *u++ = byte;
+  *u++ = location;
+  byte = value;
+  return u;
+}
+
+}  // namespace
+
+void make_move(Move m) {
+  const int from = move_from(m), to = move_to(m);
+  uint8_t* const board = position.board;
+  uint8_t* u = undo_log + undo_sp;
+  *u++ = UNDO_MARK;
+  if (position.ep_square) u = record_and_set(u, position.ep_square, EP_SQUARE, 0);
+
+  if (m & MOVE_SPECIAL) {
+    const uint8_t piece = board[from];
+    switch (rank_of(from)) {
+      case 0:  // white castling: the rook first, into the same record
+        u = to == 48 ? move_piece(u, 56, 40) : move_piece(u, 0, 24);
+        break;
+      case 7:  // black castling
+        u = to == 55 ? move_piece(u, 63, 47) : move_piece(u, 7, 31);
+        break;
+      case 1:
+        if (piece == WHITE_PAWN)
+          u = record_and_set(u, position.ep_square, EP_SQUARE, static_cast<uint8_t>(to));
+        else
+          u = record_and_set(u, board[from], static_cast<uint8_t>(from),
+                             static_cast<uint8_t>(BLACK_QUEEN + promotion_index(m)));
+        break;
+      case 6:
+        if (piece == BLACK_PAWN)
+          u = record_and_set(u, position.ep_square, EP_SQUARE, static_cast<uint8_t>(to));
+        else
+          u = record_and_set(u, board[from], static_cast<uint8_t>(from),
+                             static_cast<uint8_t>(WHITE_QUEEN + promotion_index(m)));
+        break;
+      case 3:
+      case 4: {  // en passant: the pawn taken stands beside the capturer
+        const int taken = make_square(file_of(to), rank_of(from));
+        u = record_and_set(u, board[taken], static_cast<uint8_t>(taken), EMPTY);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  ply++;
+  u = move_piece(u, from, to);
+  undo_sp = static_cast<int>(u - undo_log);
+}
+
+void unmake_move() {
+  uint8_t* const bytes = position_bytes();
+  int sp = undo_sp;
+  while (static_cast<int8_t>(undo_log[sp - 1]) >= 0) {
+    bytes[undo_log[sp - 1]] = undo_log[sp - 2];
+    sp -= 2;
+  }
+  undo_sp = sp - 1;
+  ply--;
+}
+
+void undo_command(const char*) {
+  if (undo_sp == 0) {
+    std::puts("cannot undo move");
+    return;
+  }
+  unmake_move();
+  computer_side[0] = computer_side[1] = 0;
+}
+
+void remove_command(const char*) {
+  if (undo_sp == 0) {
+    std::puts("cannot undo move");
+    return;
+  }
+  for (int i = 0; i < 2 && undo_sp > 0; i++) unmake_move();
+}
+
+}  // namespace tobrik

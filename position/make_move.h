@@ -1,0 +1,32 @@
+// Making and unmaking moves through the byte undo log.
+#pragma once
+
+#include <cstdint>
+
+#include "position/capacity.h"
+#include "position/move.h"
+
+namespace tobrik {
+
+// A record: the mark, then pairs (old value, location) for every byte the move changed.
+constexpr uint8_t UNDO_MARK = 0xFF;
+
+inline uint8_t undo_log[UNDO_LOG_SIZE];
+inline int undo_sp;  // first free byte
+
+// Rights cleared by a move from or to each square.
+inline constexpr uint8_t castle_mask[64] = {
+    2, 0, 0, 0, 0, 0, 0, 8,  0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0,  3, 0, 0, 0, 0, 0, 0, 12, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0,  1, 0, 0, 0, 0, 0, 0, 4,
+};
+
+void make_move(Move m);
+void unmake_move();
+
+// "undo": takes back the last half-move; the computer then plays neither side.
+void undo_command(const char* line);
+// "remove": takes back the last two half-moves, or the one there is; the roles stay.
+void remove_command(const char* line);
+
+}  // namespace tobrik

@@ -1,0 +1,53 @@
+// The one global position: 64 squares, castling rights, en-passant square and the ply of
+// the last irreversible move, as 67 consecutive bytes that the undo log addresses by number.
+#pragma once
+
+#include <cstdint>
+
+namespace tobrik {
+
+// Squares are file-major: square = file * 8 + rank, a1 0, a2 1, b1 8, h8 63.
+constexpr int file_of(int square) { return square >> 3; }
+constexpr int rank_of(int square) { return square & 7; }
+constexpr int make_square(int file, int rank) { return file * 8 + rank; }
+
+enum Piece : uint8_t {
+  EMPTY = 0,
+  WHITE_KING = 1, WHITE_QUEEN, WHITE_ROOK, WHITE_BISHOP, WHITE_KNIGHT, WHITE_PAWN,
+  BLACK_KING = 7, BLACK_QUEEN, BLACK_ROOK, BLACK_BISHOP, BLACK_KNIGHT, BLACK_PAWN,
+};
+constexpr int BLACK_OFFSET = 6;  // a black piece's code is its white code plus 6
+constexpr int PIECE_CODES = 13;
+
+// The letter of each piece code, by index.
+inline constexpr char PIECE_LETTERS[] = "-KQRBNPkqrbnp";
+
+enum CastleRight : uint8_t { WHITE_SHORT = 1, WHITE_LONG = 2, BLACK_SHORT = 4, BLACK_LONG = 8 };
+
+// Byte locations of the position, as the undo log records them.
+enum Location : uint8_t { CASTLE_FLAGS = 64, EP_SQUARE = 65, IRREVERSIBLE_PLY = 66 };
+constexpr int POSITION_SIZE = 67;
+
+struct Position {
+  uint8_t board[64];
+  uint8_t castle_flags;
+  uint8_t ep_square;          // square of the pawn that may be taken en passant, 0 for none
+  uint8_t irreversible_ply;   // low 8 bits of the ply of the last capture or pawn move
+};
+static_assert(sizeof(Position) == POSITION_SIZE);
+
+inline Position position;
+inline uint8_t* position_bytes() { return reinterpret_cast<uint8_t*>(&position); }
+
+// Half-moves of game and search together; the side to move is ply & 1 (0 White).
+inline int32_t ply;
+
+inline constexpr char START_POSITION[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+
+// Reads a position text; on any fault writes "fen error" and leaves the game untouched.
+// Returns whether the text was accepted.
+bool setup_board(const char* text);
+void new_game();
+void reset_stacks();
+
+}  // namespace tobrik

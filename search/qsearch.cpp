@@ -1,0 +1,46 @@
+#include "eval/evaluate.h"
+#include "position/attacks.h"
+#include "position/hash.h"
+#include "position/make_move.h"
+#include "position/movegen.h"
+#include "position/position.h"
+#include "search/search.h"
+
+namespace tobrik {
+
+int32_t qsearch(int32_t alpha, int32_t beta) {
+  nodes++;
+  hash_history[ply] = hash_key();
+  const int32_t stand_pat = evaluate();
+  if (stand_pat >= beta || ply - root_ply >= MAX_SEARCH_PLY) return stand_pat;
+
+  const int base = move_sp;
+  generate_moves(CAPTURE_KEY);
+  sort_moves(move_stack + base, move_stack + move_sp);
+
+  int32_t best = stand_pat;
+  while (move_sp > base) {
+    const Move m = move_stack[--move_sp].move;
+    make_move(m);
+    compute_attacks();
+    if (mover_in_check()) {
+      unmake_move();
+      continue;
+    }
+    const int32_t score = -qsearch(-beta, -alpha);
+    unmake_move();
+    if (score > best) {
+      best = score;
+      if (score > alpha) {
+        alpha = score;
+        if (score >= beta) {
+          move_sp = base;
+          break;
+        }
+      }
+    }
+  }
+  return best;
+}
+
+}  // namespace tobrik

@@ -1,0 +1,150 @@
+#include "search/root.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "eval/pst.h"
+#include "front/globals.h"
+#include "front/numbers.h"
+#include "position/attacks.h"
+#include "position/make_move.h"
+#include "position/movegen.h"
+#include "position/notation.h"
+#include "position/position.h"
+#include "search/search.h"
+
+namespace tobrik {
+
+namespace {
+
+// A 16-bit code that grows with the node count, complemented so that the moves that took
+// the most nodes sort first.
+uint16_t node_count_key(uint64_t n) {
+  uint32_t exponent = 0;
+  while (n >= 2048) {
+    n >>= 1;
+    exponent += 2048;
+  }
+  return static_cast<uint16_t>(~(exponent + static_cast<uint32_t>(n)));
+}
+
+void print_score_fields(int32_t depth, int32_t score, int64_t elapsed) {
+  const int32_t magnitude = score < 0 ? -score : score;
+  std::printf("\n%i %c%d.%02d %lld %llu ", depth, score < 0 ? '-' : '+', magnitude / 100,
+              magnitude % 100, static_cast<long long>(elapsed + 1),
+              static_cast<unsigned long long>(nodes));
+}
+
+void print_principal_variation() {
+  std::putchar(' ');
+  while (pv_sp > 0) {
+    const Move m = pv_stack[--pv_sp];
+    print_move(m);
+    std::putchar(' ');
+    make_move(m);
+  }
+  while (ply > root_ply) unmake_move();
+  std::putchar('\n');
+}
+
+// Searches the root move just made, then takes it back.
+int32_t search_made_move(int32_t d, int32_t alpha, int32_t beta) {
+  int32_t score;
+  if (d == 1) {
+    pv_sp = 0;
+    score = -qsearch(-beta, -alpha);
+  } else {
+    score = -search(d - 1, -beta, -alpha);
+  }
+  unmake_move();
+  return score;
+}
+
+}  // namespace
+
+int64_t clock_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+Move root_search(int32_t depth_limit) {
+  nodes = 0;
+  root_ply = ply;
+  prepare_pst();
+  const int64_t start = clock_ms();
+  const int64_t deadline = start + max_time;
+
+  move_sp = 0;  // the root moves fill the bottom of the stack
+  generate_moves(0);
+  sort_moves(move_stack, move_stack + move_sp);
+  if (depth_limit <= 0) {
+    last_score = 0;
+    move_sp = 0;
+    return 0;
+  }
+
+  int32_t alpha = -INF_SCORE, beta = INF_SCORE;
+  Move best_move = 0;
+  int32_t best = -INF_SCORE;
+  for (int32_t d = 1;; d++) {
+    best = -INF_SCORE - 1;
+    for (int i = 0; i < move_sp;) {
+      move_entry& e = move_stack[i];
+      const uint64_t nodes_before = nodes;
+      make_move(e.move);
+      compute_attacks();
+      if (mover_in_check()) {  // illegal: dropped for good
+        unmake_move();
+        e = move_stack[--move_sp];
+        continue;
+      }
+      int32_t score = search_made_move(d, alpha, beta);
+      // The first move outside its aspiration window, or a later one that beats the null
+      // window, is searched again with the full window.
+      while (score >= beta || (score <= alpha && i == 0)) {
+        alpha = -INF_SCORE;
+        beta = INF_SCORE;
+        make_move(e.move);
+        compute_attacks();
+        score = search_made_move(d, alpha, beta);
+      }
+      e.key = node_count_key(nodes - nodes_before);
+      if (score > best) {
+        best = score;
+        best_move = e.move;
+        std::swap(e, move_stack[0]);
+        if (pv_sp < PV_STACK_SIZE) pv_stack[pv_sp++] = best_move;
+        alpha = score;
+        beta = score + 1;
+      }
+      i++;
+    }
+    if (move_sp <= 1) break;
+
+    const int64_t elapsed = clock_ms() - start;
+    if (clock_ms() >= deadline) {
+      print_score_fields(d, best, elapsed);
+      std::fputs("\n\n", stdout);
+      break;
+    }
+    print_score_fields(d, best, elapsed);
+    print_principal_variation();
+    sort_moves(move_stack + 1, move_stack + move_sp);
+    alpha = best - 33;
+    beta = best + 33;
+    if (d + 1 > depth_limit) break;
+  }
+  last_score = best;
+  move_sp = 0;
+  return best_move;
+}
+
+void test_command(const char* line) {
+  int32_t depth = max_depth;
+  read_number(line, depth);
+  root_search(std::min(depth, MAX_SEARCH_DEPTH));
+}
+
+}  // namespace tobrik

@@ -1,0 +1,107 @@
+#include "search/search.h"
+
+#include <cstring>
+
+#include "position/attacks.h"
+#include "position/hash.h"
+#include "position/make_move.h"
+#include "position/movegen.h"
+#include "position/position.h"
+
+namespace tobrik {
+
+namespace {
+
+// Two earlier occurrences of the key with the same side to move since the last
+// irreversible move.
+bool is_repetition(uint32_t key) {
+  int count = 0;
+  for (int i = ply - 4; i >= position.irreversible_ply; i -= 2)
+    if (hash_history[i] == key && ++count == 2) return true;
+  return false;
+}
+
+void credit_history(Move best_move, int32_t depth) {
+  uint16_t& counter = history[best_move & SQUARES_MASK];
+  counter = static_cast<uint16_t>(counter + depth * depth);
+  if (counter > 511)
+    for (uint16_t& c : history) c = static_cast<uint16_t>(c >> 4);
+}
+
+}  // namespace
+
+void clear_search_tables() {
+  std::memset(tt, 0, TT_SLOTS_USED * sizeof(tt_slot));
+  std::memset(history, 0, sizeof history);
+}
+
+int32_t search(int32_t depth, int32_t alpha, int32_t beta) {
+  if (ply - root_ply >= MAX_SEARCH_PLY) return qsearch(alpha, beta);
+  nodes++;
+  const int32_t alpha0 = alpha, beta0 = beta;
+  const bool wide = alpha0 < beta0 - 1;
+  if (wide) pv_sp = 0;
+
+  const uint32_t key = hash_key();
+  hash_history[ply] = key;
+  if (is_repetition(key)) return 0;
+
+  tt_entry& slot = tt[key >> 16].entry;
+  Move tt_move = 0;
+  if (slot.check == static_cast<uint16_t>(key)) {
+    if (slot.depth >= depth) {
+      if (slot.bound >= 0 && slot.score > alpha) alpha = slot.score;
+      if (slot.bound <= 0 && slot.score < beta) beta = slot.score;
+      if (alpha >= beta) return slot.score;
+    }
+    tt_move = slot.move & SQUARES_MASK;
+  }
+  if (tt_move) history[tt_move] |= TT_MOVE_MARK;
+
+  const bool check = in_check();
+  const int base = move_sp;
+  generate_moves(0);
+  if (tt_move) history[tt_move] &= static_cast<uint16_t>(~TT_MOVE_MARK);
+  sort_moves(move_stack + base, move_stack + move_sp);
+
+  int32_t best = -INF_SCORE;
+  Move best_move = 0;
+  const int32_t child_depth = check ? depth : depth - 1;
+  while (move_sp > base) {
+    const Move m = move_stack[--move_sp].move;
+    make_move(m);
+    compute_attacks();
+    if (mover_in_check()) {
+      unmake_move();
+      continue;
+    }
+    int32_t score = child_depth > 0 ? -search(child_depth, -beta, -alpha) : -qsearch(-beta, -alpha);
+    if (score < MATE_BAND) score++;
+    unmake_move();
+    if (score > best) {
+      best = score;
+      best_move = m;
+      if (score > alpha) {
+        alpha = score;
+        if (score >= beta) {
+          move_sp = base;
+          break;
+        }
+      }
+    }
+  }
+  if (best == -INF_SCORE) best = check ? -MATE_SCORE : 0;
+
+  credit_history(best_move, depth);
+
+  slot.check = static_cast<uint16_t>(key);
+  slot.move = best_move;
+  slot.score = static_cast<int16_t>(best);
+  slot.depth = static_cast<int8_t>(depth);
+  slot.bound = static_cast<int8_t>((alpha0 < best ? 1 : 0) - (best < beta0 ? 1 : 0));
+
+  if (wide && best_move && pv_sp < PV_STACK_SIZE) pv_stack[pv_sp++] = best_move;
+  return best;
+}
+
+}  // namespace tobrik

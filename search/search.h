@@ -1,0 +1,57 @@
+// The full-width search below the root, its quiescence search, and their shared tables.
+#pragma once
+
+#include <cstdint>
+
+#include "position/capacity.h"
+#include "position/move.h"
+
+namespace tobrik {
+
+constexpr int32_t INF_SCORE = 32000;
+constexpr int32_t MATE_SCORE = 30000;
+constexpr int32_t MATE_BAND = -29000;  // a child's score below this is one ply further from mate
+
+enum Bound : int8_t { UPPER_BOUND = -1, EXACT_BOUND = 0, LOWER_BOUND = 1 };
+
+struct tt_entry {
+  uint16_t check;  // the low 16 bits of the key
+  uint16_t move;
+  int16_t score;
+  int8_t bound;
+  int8_t depth;
+};
+static_assert(sizeof(tt_entry) == 8);
+
+// The opening book shares the table's memory.
+struct book_entry {
+  uint32_t key;
+  uint16_t move;
+  uint16_t weight;
+};
+static_assert(sizeof(book_entry) == 8);
+
+union tt_slot {
+  tt_entry entry;
+  book_entry book;
+};
+
+constexpr int TT_ENTRIES = 2000000;   // 16,000,000 bytes
+constexpr int TT_SLOTS_USED = 65536;  // the slot is the key's upper 16 bits
+inline tt_slot tt[TT_ENTRIES];
+
+constexpr uint16_t TT_MOVE_MARK = 0xC000;
+
+inline Move pv_stack[PV_STACK_SIZE];
+inline int pv_sp;
+
+inline uint64_t nodes;
+inline int32_t root_ply;
+
+int32_t qsearch(int32_t alpha, int32_t beta);
+int32_t search(int32_t depth, int32_t alpha, int32_t beta);
+
+// Empties the transposition table and the history counters, as before every computer move.
+void clear_search_tables();
+
+}  // namespace tobrik
