@@ -70,6 +70,7 @@ int64_t clock_ms() {
 }
 
 Move root_search(int32_t depth_limit) {
+  depth_limit = std::min(depth_limit, depth_ceiling);
   nodes = 0;
   root_ply = ply;
   prepare_pst();
@@ -144,7 +145,7 @@ Move root_search(int32_t depth_limit) {
 void test_command(const char* line) {
   int32_t depth = max_depth;
   read_number(line, depth);
-  root_search(std::min(depth, MAX_SEARCH_DEPTH));
+  root_search(depth);
 }
 
 }  // namespace tobrik

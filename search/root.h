@@ -3,11 +3,15 @@
 
 #include <cstdint>
 
+#include "position/capacity.h"
 #include "position/move.h"
 
 namespace tobrik {
 
 inline int32_t last_score;  // best score of the last root search, side to move's view
+
+// The deepest iteration any search runs; tools that must stay quick lower it.
+inline int32_t depth_ceiling = MAX_SEARCH_DEPTH;
 
 // Returns the chosen move, or 0 when the side to move has no legal move (or depth < 1).
 Move root_search(int32_t depth);

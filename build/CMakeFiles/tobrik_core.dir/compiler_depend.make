@@ -1066,6 +1066,7 @@ CMakeFiles/tobrik_core.dir/search/root.cpp.o: /work/main/search/root.cpp \
   /usr/include/x86_64-linux-gnu/bits/wchar.h \
   /usr/include/x86_64-linux-gnu/bits/stdint-intn.h \
   /usr/include/x86_64-linux-gnu/bits/stdint-uintn.h \
+  /work/main/position/capacity.h \
   /work/main/position/move.h \
   /usr/include/c++/12/algorithm \
   /usr/include/c++/12/bits/stl_algobase.h \
@@ -1168,7 +1169,6 @@ CMakeFiles/tobrik_core.dir/search/root.cpp.o: /work/main/search/root.cpp \
   /usr/include/c++/12/array \
   /usr/include/c++/12/bits/range_access.h \
   /work/main/position/make_move.h \
-  /work/main/position/capacity.h \
   /work/main/position/movegen.h \
   /work/main/position/notation.h \
   /work/main/position/position.h \

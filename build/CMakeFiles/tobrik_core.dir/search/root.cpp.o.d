@@ -20,8 +20,8 @@ CMakeFiles/tobrik_core.dir/search/root.cpp.o: /work/main/search/root.cpp \
  /usr/include/x86_64-linux-gnu/bits/wchar.h \
  /usr/include/x86_64-linux-gnu/bits/stdint-intn.h \
  /usr/include/x86_64-linux-gnu/bits/stdint-uintn.h \
- /work/main/position/move.h /usr/include/c++/12/algorithm \
- /usr/include/c++/12/bits/stl_algobase.h \
+ /work/main/position/capacity.h /work/main/position/move.h \
+ /usr/include/c++/12/algorithm /usr/include/c++/12/bits/stl_algobase.h \
  /usr/include/c++/12/bits/functexcept.h \
  /usr/include/c++/12/bits/exception_defines.h \
  /usr/include/c++/12/bits/cpp_type_traits.h \
@@ -102,6 +102,6 @@ CMakeFiles/tobrik_core.dir/search/root.cpp.o: /work/main/search/root.cpp \
  /work/main/eval/pst.h /work/main/front/globals.h \
  /work/main/front/numbers.h /work/main/position/attacks.h \
  /usr/include/c++/12/array /usr/include/c++/12/bits/range_access.h \
- /work/main/position/make_move.h /work/main/position/capacity.h \
- /work/main/position/movegen.h /work/main/position/notation.h \
- /work/main/position/position.h /work/main/search/search.h
+ /work/main/position/make_move.h /work/main/position/movegen.h \
+ /work/main/position/notation.h /work/main/position/position.h \
+ /work/main/search/search.h
