@@ -1,3 +1,0 @@
-file(REMOVE_RECURSE
-  "libtobrik_core.a"
-)

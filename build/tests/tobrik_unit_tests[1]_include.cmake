@@ -1,5 +1,0 @@
-if(EXISTS "/work/main/build/tests/tobrik_unit_tests[1]_tests.cmake")
-  include("/work/main/build/tests/tobrik_unit_tests[1]_tests.cmake")
-else()
-  add_test(tobrik_unit_tests_NOT_BUILT tobrik_unit_tests_NOT_BUILT)
-endif()
