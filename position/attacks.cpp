@@ -9,21 +9,20 @@ namespace tobrik {
 
 namespace {
 
-inline void add_steps(uint8_t* attacks, int s, unsigned mask, const std::array<int8_t, 129>& dirs) {
-  for (; mask; mask &= mask - 1) attacks[s + dirs[mask & -mask]]++;
+inline void add_steps(uint8_t* attacks, const step_list& steps) {
+  for (int i = 0; i < steps.count; i++) attacks[steps.squares[i]]++;
 }
 
-inline void add_rays(uint8_t* attacks, int s, unsigned mask) {
-  const uint8_t* board = position.board;
-  for (; mask; mask &= mask - 1) {
-    const unsigned dir = mask & -mask;
-    const int step = king_dirs[dir];
-    int t = s;
-    do {
-      t += step;
-      attacks[t]++;
-    } while (board[t] == EMPTY && (king_step_mask[t] & dir));
+inline void add_ray(uint8_t* attacks, const uint8_t* board, const ray& r) {
+  for (int i = 0; i < r.length; i++) {
+    const int t = r.squares[i];
+    attacks[t]++;
+    if (board[t] != EMPTY) break;
   }
+}
+
+inline void add_rays(uint8_t* attacks, const uint8_t* board, int s, const uint8_t (&bits)[4]) {
+  for (uint8_t b : bits) add_ray(attacks, board, rays[s][b]);
 }
 
 }  // namespace
@@ -34,24 +33,25 @@ void compute_attacks() {
   enemies = &sides[ply & 1];
   const uint8_t* board = position.board;
   const bool km = knightmate != 0;
-  for (int s = 0; s < 64; s++) {
+  for (uint64_t occupied = occupied_squares(); occupied;) {
+    const int s = pop_square(occupied);
     const unsigned p = board[s];
-    if (p == EMPTY || p > BLACK_PAWN) continue;
+    if (p > BLACK_PAWN) continue;
     side_info& me = sides[p > BLACK_OFFSET];
     uint8_t* attacks = me.attacks;
     switch (p > BLACK_OFFSET ? p - BLACK_OFFSET : p) {
       case WHITE_KING:
         me.king_square = s;
-        if (km) add_steps(attacks, s, knight_jump_mask[s], knight_dirs);
-        else add_steps(attacks, s, king_step_mask[s], king_dirs);
+        add_steps(attacks, km ? knight_jumps[s] : king_steps[s]);
         break;
       case WHITE_KNIGHT:
-        if (km) add_steps(attacks, s, king_step_mask[s], king_dirs);
-        else add_steps(attacks, s, knight_jump_mask[s], knight_dirs);
+        add_steps(attacks, km ? king_steps[s] : knight_jumps[s]);
         break;
-      case WHITE_ROOK: add_rays(attacks, s, king_step_mask[s] & STRAIGHT_DIRS); break;
-      case WHITE_BISHOP: add_rays(attacks, s, king_step_mask[s] & DIAGONAL_DIRS); break;
-      case WHITE_QUEEN: add_rays(attacks, s, king_step_mask[s]); break;
+      case WHITE_ROOK: add_rays(attacks, board, s, straight_dir_bits); break;
+      case WHITE_BISHOP: add_rays(attacks, board, s, diagonal_dir_bits); break;
+      case WHITE_QUEEN:
+        for (const ray& r : rays[s]) add_ray(attacks, board, r);
+        break;
       case WHITE_PAWN: {
         const int f = file_of(s);
         me.pawns[f + 1]++;

@@ -45,6 +45,46 @@ inline constexpr std::array<uint8_t, 64> king_step_mask =
 inline constexpr std::array<uint8_t, 64> knight_jump_mask =
     make_step_mask({-1, 1, 2, 2, -1, 1, -2, -2}, {2, 2, 1, -1, -2, -2, 1, -1});
 
+// The same steps as square lists, in direction order (lowest bit first), so that the hot
+// loops need neither bit iteration nor edge tests.
+struct step_list {
+  uint8_t count;
+  uint8_t squares[8];
+};
+inline constexpr std::array<step_list, 64> make_step_lists(const std::array<uint8_t, 64>& mask,
+                                                           const std::array<int8_t, 129>& dirs) {
+  std::array<step_list, 64> t{};
+  for (int s = 0; s < 64; s++)
+    for (int b = 0; b < 8; b++)
+      if (mask[s] & (1 << b)) t[s].squares[t[s].count++] = static_cast<uint8_t>(s + dirs[1 << b]);
+  return t;
+}
+inline constexpr std::array<step_list, 64> king_steps = make_step_lists(king_step_mask, king_dirs);
+inline constexpr std::array<step_list, 64> knight_jumps = make_step_lists(knight_jump_mask, knight_dirs);
+
+// rays[s][b]: the squares from s in direction bit b up to the edge of the board, nearest first.
+struct ray {
+  uint8_t length;
+  uint8_t squares[7];
+};
+inline constexpr std::array<std::array<ray, 8>, 64> make_rays() {
+  std::array<std::array<ray, 8>, 64> t{};
+  for (int s = 0; s < 64; s++)
+    for (int b = 0; b < 8; b++) {
+      int square = s;
+      while (king_step_mask[square] & (1 << b)) {
+        square += king_dirs[1 << b];
+        t[s][b].squares[t[s][b].length++] = static_cast<uint8_t>(square);
+      }
+    }
+  return t;
+}
+inline constexpr std::array<std::array<ray, 8>, 64> rays = make_rays();
+
+// Direction bits of rook and bishop rays.
+inline constexpr uint8_t straight_dir_bits[4] = {0, 2, 4, 6};
+inline constexpr uint8_t diagonal_dir_bits[4] = {1, 3, 5, 7};
+
 void compute_attacks();
 
 // The side to move is in check.

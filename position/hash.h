@@ -22,9 +22,9 @@ void fill_zobrist();
 
 inline uint32_t hash_key() {
   uint32_t key = 0;
-  for (int s = 0; s < 64; s++) {
-    unsigned p = position.board[s];
-    if (p) key ^= zobrist[p - 1][s];
+  for (uint64_t occupied = occupied_squares(); occupied;) {
+    const int s = pop_square(occupied);
+    key ^= zobrist[position.board[s] - 1][s];
   }
   return key ^ static_cast<uint32_t>((ply & 1) ^ 1);
 }

@@ -141,7 +141,8 @@ void generate_moves(uint16_t threshold) {
   const int own_low = side ? BLACK_KING : WHITE_KING;
   const int own_high = side ? BLACK_PAWN : WHITE_PAWN;
   const bool km = knightmate != 0;
-  for (int s = 0; s < 64; s++) {
+  for (uint64_t occupied = occupied_squares(); occupied;) {
+    const int s = pop_square(occupied);
     const int p = g.board[s];
     if (p < own_low || p > own_high) continue;
     switch (p - (side ? BLACK_OFFSET : 0)) {

@@ -173,6 +173,7 @@ void print_move_san(Move m) {
       std::printf("=%c", PROMOTION_LETTERS[promotion_index(m)]);
   } else {
     std::putchar(piece_letter(from));
+    compute_attacks();
     const int base = move_sp;
     generate_moves(0);
     bool rival = false, rival_on_file = false, rival_on_rank = false;

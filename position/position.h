@@ -2,7 +2,12 @@
 // the last irreversible move, as 67 consecutive bytes that the undo log addresses by number.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tobrik {
 
@@ -41,6 +46,32 @@ inline uint8_t* position_bytes() { return reinterpret_cast<uint8_t*>(&position);
 
 // Half-moves of game and search together; the side to move is ply & 1 (0 White).
 inline int32_t ply;
+
+// Bit s is set when square s holds a piece. The hot loops walk these bits (lowest square
+// first) instead of visiting all 64 squares.
+inline uint64_t occupied_squares() {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  uint64_t mask = 0;
+  for (int i = 0; i < 4; i++) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(position.board + 16 * i));
+    const unsigned empty = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+    mask |= static_cast<uint64_t>(~empty & 0xFFFFu) << (16 * i);
+  }
+  return mask;
+#else
+  uint64_t mask = 0;
+  for (int s = 0; s < 64; s++) mask |= static_cast<uint64_t>(position.board[s] != 0) << s;
+  return mask;
+#endif
+}
+
+// The lowest square of a mask, and the mask without it.
+inline int pop_square(uint64_t& mask) {
+  const int s = std::countr_zero(mask);
+  mask &= mask - 1;
+  return s;
+}
 
 inline constexpr char START_POSITION[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 
