@@ -26,9 +26,6 @@ inline constexpr std::array<int8_t, 129> make_dirs(std::array<int8_t, 8> by_bit)
 inline constexpr std::array<int8_t, 129> king_dirs = make_dirs({1, 9, 8, 7, -1, -9, -8, -7});
 inline constexpr std::array<int8_t, 129> knight_dirs = make_dirs({-6, 10, 17, 15, -10, 6, -15, -17});
 
-constexpr uint8_t STRAIGHT_DIRS = 0x55;
-constexpr uint8_t DIAGONAL_DIRS = 0xAA;
-
 // Bit b of entry s is set when the step of direction b from s stays on the board.
 inline constexpr std::array<uint8_t, 64> make_step_mask(std::array<int8_t, 8> files,
                                                         std::array<int8_t, 8> ranks) {
@@ -81,7 +78,8 @@ inline constexpr std::array<std::array<ray, 8>, 64> make_rays() {
 }
 inline constexpr std::array<std::array<ray, 8>, 64> rays = make_rays();
 
-// Direction bits of rook and bishop rays.
+// Direction bits of rook rays (the straight directions, mask 0x55) and bishop rays
+// (the diagonals, mask 0xAA).
 inline constexpr uint8_t straight_dir_bits[4] = {0, 2, 4, 6};
 inline constexpr uint8_t diagonal_dir_bits[4] = {1, 3, 5, 7};
 

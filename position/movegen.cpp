@@ -45,32 +45,29 @@ inline void push_pawn_capture(const Gen& g, int from, int to) {
   else push_move(g, from, to);
 }
 
-inline void push_steps(const Gen& g, int s, unsigned mask, const std::array<int8_t, 129>& dirs,
-                       int own_low, int own_high) {
-  for (; mask; mask &= mask - 1) {
-    const int t = s + dirs[mask & -mask];
+inline void push_steps(const Gen& g, int s, const step_list& steps, int own_low, int own_high) {
+  for (int i = 0; i < steps.count; i++) {
+    const int t = steps.squares[i];
     const int p = g.board[t];
     if (p < own_low || p > own_high) push_move(g, s, t);
   }
 }
 
-inline void push_rays(const Gen& g, int s, unsigned mask, int own_low, int own_high) {
-  for (; mask; mask &= mask - 1) {
-    const unsigned dir = mask & -mask;
-    const int step = king_dirs[dir];
-    int t = s;
-    for (;;) {
-      t += step;
-      const int p = g.board[t];
-      if (p == EMPTY) {
-        push_move(g, s, t);
-        if (!(king_step_mask[t] & dir)) break;
-        continue;
-      }
-      if (p < own_low || p > own_high) push_move(g, s, t);
-      break;
+inline void push_ray(const Gen& g, int s, const ray& r, int own_low, int own_high) {
+  for (int i = 0; i < r.length; i++) {
+    const int t = r.squares[i];
+    const int p = g.board[t];
+    if (p == EMPTY) {
+      push_move(g, s, t);
+      continue;
     }
+    if (p < own_low || p > own_high) push_move(g, s, t);
+    return;
   }
+}
+
+inline void push_rays(const Gen& g, int s, const uint8_t (&bits)[4], int own_low, int own_high) {
+  for (uint8_t b : bits) push_ray(g, s, rays[s][b], own_low, own_high);
 }
 
 inline bool is_black(int p) { return p > BLACK_OFFSET; }
@@ -148,16 +145,16 @@ void generate_moves(uint16_t threshold) {
     switch (p - (side ? BLACK_OFFSET : 0)) {
       case WHITE_PAWN: side ? black_pawn(g, s) : white_pawn(g, s); break;
       case WHITE_KNIGHT:
-        if (km) push_steps(g, s, king_step_mask[s], king_dirs, own_low, own_high);
-        else push_steps(g, s, knight_jump_mask[s], knight_dirs, own_low, own_high);
+        push_steps(g, s, km ? king_steps[s] : knight_jumps[s], own_low, own_high);
         break;
       case WHITE_KING:
-        if (km) push_steps(g, s, knight_jump_mask[s], knight_dirs, own_low, own_high);
-        else push_steps(g, s, king_step_mask[s], king_dirs, own_low, own_high);
+        push_steps(g, s, km ? knight_jumps[s] : king_steps[s], own_low, own_high);
         break;
-      case WHITE_ROOK: push_rays(g, s, king_step_mask[s] & STRAIGHT_DIRS, own_low, own_high); break;
-      case WHITE_BISHOP: push_rays(g, s, king_step_mask[s] & DIAGONAL_DIRS, own_low, own_high); break;
-      case WHITE_QUEEN: push_rays(g, s, king_step_mask[s], own_low, own_high); break;
+      case WHITE_ROOK: push_rays(g, s, straight_dir_bits, own_low, own_high); break;
+      case WHITE_BISHOP: push_rays(g, s, diagonal_dir_bits, own_low, own_high); break;
+      case WHITE_QUEEN:
+        for (const ray& r : rays[s]) push_ray(g, s, r, own_low, own_high);
+        break;
       default: break;
     }
   }
