@@ -1,0 +1,206 @@
+// The static evaluation: table sum, pawn and rook terms, square control, the noise from the
+// key and the random seed, the sign for the side to move and the bound on the sum.
+#include <cstring>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "eval/evaluate.h"
+#include "eval/pst.h"
+#include "support.h"
+
+namespace tobrik::testing {
+namespace {
+
+class EvaluateTest : public ::testing::Test {
+ protected:
+  void SetUp() override { saved_seed_ = rand_seed; }
+  void TearDown() override {
+    rand_seed = saved_seed_;
+    knightmate = 0;
+  }
+
+  // The key goes where a quiescence node leaves it before it evaluates.
+  static int32_t evaluate_here() {
+    hash_history[ply] = hash_key();
+    return evaluate();
+  }
+
+  static int32_t noise() {
+    return static_cast<int32_t>((hash_key() ^ static_cast<uint32_t>(rand_seed)) % 17) - 8;
+  }
+
+  // A seed for which the key of the current position draws a noise of exactly 0.
+  static void silence_noise() { rand_seed = static_cast<int32_t>(hash_key() ^ 8u); }
+
+  // The position with the table sum and the control term taken out (a zero table and empty
+  // attack counts; the pawn counts per file stay) and no noise: pawn and rook terms alone.
+  static int32_t structure_terms(const char* fen) {
+    load(fen);
+    std::memset(pst, 0, sizeof pst);
+    for (side_info& s : sides) std::memset(s.attacks, 0, sizeof s.attacks);
+    silence_noise();
+    return evaluate_here();
+  }
+
+  int32_t saved_seed_ = 1;
+};
+
+TEST_F(EvaluateTest, StartPositionScoresTheNoiseAlone) {
+  for (bool km : {false, true}) {
+    SCOPED_TRACE(km ? "knightmate" : "normal");
+    load(START_POSITION, km);
+    prepare_pst();
+    std::set<int32_t> seen;
+    for (int32_t seed = -200; seed < 3000; seed += 3) {
+      rand_seed = seed;
+      const int32_t score = evaluate_here();
+      ASSERT_EQ(score, noise()) << "seed " << seed;
+      ASSERT_GE(score, -8);
+      ASSERT_LE(score, 8);
+      seen.insert(score);
+    }
+    EXPECT_EQ(seen.size(), 17u);  // every value from -8 to +8 turns up
+  }
+}
+
+TEST_F(EvaluateTest, NoiseComesFromTheKeyRecordedForThePly) {
+  load(START_POSITION);
+  prepare_pst();
+  rand_seed = 12345;
+  hash_history[ply] = hash_key() ^ 1u;  // a different key for this ply
+  const int32_t expected = static_cast<int32_t>(((hash_key() ^ 1u) ^ 12345u) % 17) - 8;
+  EXPECT_EQ(evaluate(), expected);
+}
+
+TEST_F(EvaluateTest, WholeScoreOfASmallPositionAndItsSignForBlack) {
+  // Table 2000 - 2000 + 90 (pawn d2 on a file without black pawns), isolated pawn -45,
+  // control +7 for White (a2 b1 b2 c3 e3) and -3 for Black (g8 g7 h7, weights g1 g2 h2).
+  const int32_t sum = 2000 - 2000 + 90 - 45 + 7 - 3;
+  rand_seed = 987654321;
+
+  load("7k/8/8/8/8/8/3P4/K7 w - -");
+  prepare_pst();
+  EXPECT_EQ(evaluate_here(), sum + noise());
+
+  // The same board with Black to move: the sum and its own noise, negated.
+  load("7k/8/8/8/8/8/3P4/K7 b - -");
+  prepare_pst();
+  EXPECT_EQ(evaluate_here(), -(sum + noise()));
+}
+
+TEST_F(EvaluateTest, PawnStructure) {
+  struct Case {
+    const char* fen;
+    int32_t terms;
+  };
+  const Case cases[] = {
+      {"4k3/8/8/8/4P3/8/8/4K3 w - -", -45},               // isolated, no black pawn: n = 3
+      {"4k3/4p3/8/8/4P3/8/8/4K3 w - -", -20 + 20},        // each n = 2
+      {"4k3/3ppp2/8/8/4P3/8/8/4K3 w - -", -20 + 20 + 0 + 20},
+      {"4k3/8/8/8/3PP3/8/8/4K3 w - -", -20 - 20},         // one free neighbour each
+      {"4k3/8/8/8/2PPP3/8/8/4K3 w - -", -20 - 5 - 20},    // the middle pawn: n = 1
+      {"4k3/8/8/4P3/4P3/8/8/4K3 w - -", 2 * (-15 - 45)},  // doubled and isolated
+      {"4k3/8/8/8/3PPP2/4P3/8/4K3 w - -", -20 - 15 - 5 - 15 - 5 - 20},
+      {"4k3/8/8/8/P7/8/8/4K3 w - -", -45},                // no file beyond a
+      {"4k3/8/8/8/PP6/8/8/4K3 w - -", -20 - 20},
+      {"4k3/8/8/7p/8/8/8/4K3 w - -", +45},                // no file beyond h
+      {"4k3/8/4p3/4p3/8/8/8/4K3 w - -", 2 * (15 + 45)},
+      {"4k3/8/4p3/4p3/8/8/8/4K3 b - -", -2 * (15 + 45)},  // Black's own view
+  };
+  for (const Case& c : cases) EXPECT_EQ(structure_terms(c.fen), c.terms) << c.fen;
+}
+
+TEST_F(EvaluateTest, RookFiles) {
+  struct Case {
+    const char* fen;
+    int32_t pawns_alone;  // the pawns' own terms
+    int32_t with_rook;
+  };
+  const Case cases[] = {
+      {"4k3/8/8/8/8/8/8/3RK3 w - -", 0, 20},              // open file
+      {"4k3/3p4/8/8/8/8/8/3RK3 w - -", 45, 45 + 10},      // black pawn only
+      {"4k3/8/8/8/8/8/3P4/3RK3 w - -", -45, -45},         // own pawn
+      {"4k3/3p4/8/8/8/8/3P4/3RK3 w - -", -20 + 20, 0},    // both
+      {"3rk3/8/8/8/8/8/8/4K3 w - -", 0, -20},
+      {"3rk3/8/8/8/8/8/3P4/4K3 w - -", -45, -45 - 10},
+      {"3rk3/3p4/8/8/8/8/8/4K3 w - -", 45, 45},
+      {"3rk3/8/8/8/8/8/8/R3K3 w - -", 0, 20 - 20},        // one of each
+      {"3rk3/8/8/8/8/8/8/4K3 b - -", 0, 20},              // Black's own view
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    EXPECT_EQ(structure_terms(c.fen), c.with_rook);
+    // Without the rooks only the pawns' terms remain.
+    for (int s = 0; s < 64; s++)
+      if (position.board[s] == WHITE_ROOK || position.board[s] == BLACK_ROOK)
+        position.board[s] = EMPTY;
+    compute_attacks();
+    for (side_info& s : sides) std::memset(s.attacks, 0, sizeof s.attacks);
+    silence_noise();
+    EXPECT_EQ(evaluate_here(), (ply & 1) ? -c.pawns_alone : c.pawns_alone);
+  }
+}
+
+TEST_F(EvaluateTest, SquareControlComparesTheAttackCounts) {
+  struct Count {
+    const char* square;
+    uint8_t white, black;
+  };
+  struct Case {
+    std::vector<Count> counts;
+    int32_t control;
+  };
+  const std::vector<Case> cases = {
+      {{{"d5", 1, 0}}, 6},
+      {{{"d4", 0, 1}}, -6},  // Black's weight is that of the mirrored square, d5
+      {{{"d5", 2, 1}}, 6},
+      {{{"d5", 1, 1}}, 0},
+      {{{"d5", 3, 3}, {"e4", 2, 2}}, 0},
+      {{{"a8", 1, 0}}, 2},
+      {{{"a1", 0, 2}}, -2},
+      {{{"a1", 1, 0}}, 1},
+      {{{"c5", 1, 0}, {"f4", 0, 4}, {"h8", 0, 1}}, 3 - 3 - 1},
+  };
+  for (const Case& c : cases) {
+    load("8/8/8/8/8/8/8/8 w - -");  // an empty board: no table entries, no pawns
+    for (side_info& s : sides) std::memset(s.attacks, 0, sizeof s.attacks);
+    for (const Count& n : c.counts) {
+      sides[0].attacks[sq(n.square)] = n.white;
+      sides[1].attacks[sq(n.square)] = n.black;
+    }
+    silence_noise();
+    EXPECT_EQ(evaluate_here(), c.control) << c.counts[0].square;
+  }
+  // Every square held by White adds up the whole table.
+  for (side_info& s : sides) std::memset(s.attacks, 0, sizeof s.attacks);
+  std::memset(sides[0].attacks, 1, sizeof sides[0].attacks);
+  EXPECT_EQ(evaluate_here(), 124);
+  std::swap(sides[0], sides[1]);
+  EXPECT_EQ(evaluate_here(), -124);
+}
+
+TEST_F(EvaluateTest, SumIsBoundedBeforeTheSignIsApplied) {
+  // Two dozen kings of one side would score far beyond any window of the search.
+  struct Case {
+    const char* fen;
+    int32_t score;
+  };
+  const Case cases[] = {
+      {"KKKKKKKK/KKKKKKKK/KKKKKKKK/8/8/8/8/7k w - -", 25000},
+      {"KKKKKKKK/KKKKKKKK/KKKKKKKK/8/8/8/8/7k b - -", -25000},
+      {"7K/8/8/8/8/kkkkkkkk/kkkkkkkk/kkkkkkkk w - -", -25000},
+      {"7K/8/8/8/8/kkkkkkkk/kkkkkkkk/kkkkkkkk b - -", 25000},
+  };
+  for (const Case& c : cases) {
+    load(c.fen);
+    prepare_pst();
+    for (int32_t seed : {1, 77, 123456789}) {
+      rand_seed = seed;
+      EXPECT_EQ(evaluate_here(), c.score) << c.fen << " seed " << seed;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tobrik::testing
