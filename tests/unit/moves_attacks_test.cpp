@@ -64,6 +64,7 @@ struct MapCase {
   bool knightmate;
   Counts white;
 };
+void PrintTo(const MapCase& c, std::ostream* os) { *os << c.fen; }
 
 class AttackMap : public Attacks, public ::testing::WithParamInterface<MapCase> {};
 

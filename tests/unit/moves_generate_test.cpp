@@ -65,6 +65,7 @@ struct DoubleStepCase {
   std::set<std::string> special;
   std::map<std::string, int> keys;
 };
+void PrintTo(const DoubleStepCase& c, std::ostream* os) { *os << c.fen; }
 
 class DoubleStep : public Generate, public ::testing::WithParamInterface<DoubleStepCase> {};
 
@@ -103,6 +104,7 @@ struct KeyCase {
   const char* move;
   int key;
 };
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.fen << ", " << c.move; }
 
 class Keys : public Generate, public ::testing::WithParamInterface<KeyCase> {};
 
@@ -162,6 +164,7 @@ struct PromotionCase {
   const char* pawn;
   Texts order;
 };
+void PrintTo(const PromotionCase& c, std::ostream* os) { *os << c.fen; }
 
 class Promotions : public Generate, public ::testing::WithParamInterface<PromotionCase> {};
 
@@ -204,6 +207,7 @@ struct CastlingCase {
   const char* fen;
   std::vector<Move> castling;
 };
+void PrintTo(const CastlingCase& c, std::ostream* os) { *os << c.fen; }
 
 class Castling : public Generate, public ::testing::WithParamInterface<CastlingCase> {};
 
@@ -262,6 +266,7 @@ struct EnPassantCase {
   const char* fen;
   std::vector<Move> captures;
 };
+void PrintTo(const EnPassantCase& c, std::ostream* os) { *os << c.fen; }
 
 class EnPassant : public Generate, public ::testing::WithParamInterface<EnPassantCase> {};
 

@@ -21,14 +21,16 @@ bool is_castling(Move m) {
 
 // Makes and unmakes every generated move, and below each every reply, checking that each
 // record is well formed and that each unmake restores all 67 bytes, the ply and the log.
-bool walk(int depth, std::string& line) {
+bool walk(int depth, std::string& line, int& made) {
   const PositionBytes bytes = position_snapshot();
   const int old_ply = ply, old_undo_sp = undo_sp, old_move_sp = move_sp;
   compute_attacks();
-  for (const move_entry& e : generated()) {
+  const std::vector<move_entry> moves = generated();
+  for (const move_entry& e : moves) {
     const std::string text = text_of(e.move);
     const int limit = is_castling(e.move) ? 15 : 13;
     make_move(e.move);
+    made++;
     const int length = undo_sp - old_undo_sp;
     bool sound = undo_log[old_undo_sp] == UNDO_MARK && length >= 5 && length <= limit &&
                  length % 2 == 1 && ply == old_ply + 1;
@@ -40,7 +42,7 @@ bool walk(int depth, std::string& line) {
     if (depth > 1) {
       const std::size_t size = line.size();
       line += text + " ";
-      if (!walk(depth - 1, line)) return false;
+      if (!walk(depth - 1, line, made)) return false;
       line.resize(size);
     }
     unmake_move();
@@ -58,6 +60,7 @@ struct WalkCase {
   bool knightmate;
   int extra_ply;  // added to the ply of the setup, keeping the side to move
 };
+void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.fen << (c.knightmate ? " (knightmate)" : ""); }
 
 class MakeUnmakeWalk : public PositionTest, public ::testing::WithParamInterface<WalkCase> {};
 
@@ -70,7 +73,9 @@ TEST_P(MakeUnmakeWalk, EveryMoveAndReplyIsUndoneExactly) {
   undo_log[0] = UNDO_MARK;
   undo_sp = 1;
   std::string line;
-  EXPECT_TRUE(walk(2, line));
+  int made = 0;
+  EXPECT_TRUE(walk(2, line, made));
+  EXPECT_GT(made, 100);
   EXPECT_EQ(undo_sp, 1);
   EXPECT_EQ(undo_log[0], UNDO_MARK);
   undo_sp = 0;
@@ -106,6 +111,7 @@ struct RecordCase {
   int castle_flags, ep_square, irreversible_ply;
   std::vector<std::pair<const char*, int>> squares;  // square and its piece after the move
 };
+void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.fen << ", move " << c.move; }
 
 class MakeRecord : public PositionTest, public ::testing::WithParamInterface<RecordCase> {};
 

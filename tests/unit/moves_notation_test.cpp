@@ -26,6 +26,7 @@ struct SanCase {
   const char* san;
   bool knightmate = false;
 };
+void PrintTo(const SanCase& c, std::ostream* os) { *os << c.fen << ", " << c.move; }
 
 class San : public PositionTest, public ::testing::WithParamInterface<SanCase> {};
 
@@ -79,6 +80,7 @@ struct IllegalCase {
   const char* move;
   bool illegal;
 };
+void PrintTo(const IllegalCase& c, std::ostream* os) { *os << c.fen << ", " << c.move; }
 
 class Illegal : public PositionTest, public ::testing::WithParamInterface<IllegalCase> {};
 

@@ -33,6 +33,7 @@ struct PerftRow {
   int depth;
   uint64_t nodes;
 };
+void PrintTo(const PerftRow& r, std::ostream* os) { *os << r.variant << " " << r.fen << " depth " << r.depth; }
 
 // Rows of variant, position text, depth and count, tab-separated; "#" lines and the header
 // are skipped.

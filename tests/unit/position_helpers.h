@@ -43,7 +43,9 @@ inline std::string text_of(Move m) {
 }
 
 // The entries generate_moves appends, in generation order; move_sp is left as found.
-inline std::vector<move_entry> generated(uint16_t threshold = 0) {
+// (Kept out of line: inlined into deep callers, g++ 12 misreads the copy out of the global
+// stack as a free of a non-heap pointer.)
+[[gnu::noinline]] inline std::vector<move_entry> generated(uint16_t threshold = 0) {
   const int base = move_sp;
   generate_moves(threshold);
   std::vector<move_entry> v(move_stack + base, move_stack + move_sp);

@@ -54,6 +54,7 @@ struct Accepted {
   const char* text;
   int ply, castle_flags, ep_square;
 };
+void PrintTo(const Accepted& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
 class SetupAccepted : public Setup, public ::testing::WithParamInterface<Accepted> {};
 
