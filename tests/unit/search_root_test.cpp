@@ -1,0 +1,269 @@
+// The root search: what it leaves behind, its special endings (one legal move, none, a
+// depth of 0), mate at the root, the order of the root moves between iterations, and the
+// bound on the depth of "test".
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "eval/pst.h"
+#include "position/make_move.h"
+#include "position/movegen.h"
+#include "position/notation.h"
+#include "search/root.h"
+#include "search/search.h"
+#include "support.h"
+
+namespace tobrik::testing {
+namespace {
+
+Move mv(const char* from, const char* to) { return make_move_code(sq(from), sq(to)); }
+
+// Everything a search must leave as it found it.
+struct Snapshot {
+  Position board;
+  int32_t ply;
+  int undo_sp, move_sp;
+  std::vector<uint8_t> undo;
+  std::vector<uint32_t> keys;
+
+  static Snapshot take() {
+    return {position, ::tobrik::ply, ::tobrik::undo_sp, ::tobrik::move_sp,
+            std::vector<uint8_t>(undo_log, undo_log + ::tobrik::undo_sp),
+            std::vector<uint32_t>(hash_history, hash_history + ::tobrik::ply + 1)};
+  }
+  void expect_same() const {
+    const Snapshot now = take();
+    EXPECT_EQ(std::memcmp(&board, &now.board, sizeof board), 0);
+    EXPECT_EQ(ply, now.ply);
+    EXPECT_EQ(undo_sp, now.undo_sp);
+    EXPECT_EQ(move_sp, now.move_sp);
+    EXPECT_EQ(undo, now.undo);
+    EXPECT_EQ(keys, now.keys);
+  }
+};
+
+// The search lines of an output: depth and the text after the four fields.
+struct Line {
+  int depth;
+  double score;
+  std::string rest;
+};
+std::vector<Line> search_lines(const std::string& out) {
+  std::vector<Line> lines;
+  size_t begin = 0;
+  while (begin <= out.size()) {
+    size_t end = out.find('\n', begin);
+    if (end == std::string::npos) end = out.size();
+    const std::string text = out.substr(begin, end - begin);
+    int depth = 0, consumed = 0;
+    double score = 0, elapsed = 0, count = 0;
+    if (std::sscanf(text.c_str(), "%d %lf %lf %lf %n", &depth, &score, &elapsed, &count,
+                    &consumed) == 4)
+      lines.push_back({depth, score, text.substr(consumed)});
+    begin = end + 1;
+  }
+  return lines;
+}
+
+class RootSearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_seed_ = rand_seed;
+    saved_time_ = max_time;
+    rand_seed = 4711;
+    max_time = START_MAX_TIME;
+    clear_search_tables();
+  }
+  void TearDown() override {
+    clear_search_tables();
+    rand_seed = saved_seed_;
+    max_time = saved_time_;
+  }
+
+  static void play(Move m) {
+    make_move(m);
+    compute_attacks();
+    hash_history[ply] = hash_key();
+  }
+
+  // The legal moves of the current position.
+  static std::set<Move> legal_moves() {
+    compute_attacks();
+    const int base = move_sp;
+    generate_moves(0);
+    std::set<Move> legal;
+    for (int i = base; i < move_sp; i++)
+      if (!is_illegal(move_stack[i].move)) legal.insert(move_stack[i].move);
+    move_sp = base;
+    return legal;
+  }
+
+  int32_t saved_seed_ = 1, saved_time_ = 0;
+};
+
+TEST_F(RootSearchTest, LeavesTheGameAsItFoundItAfterPrintingTheLine) {
+  load(START_POSITION);
+  for (Move m : {mv("e2", "e4"), mv("e7", "e5"), mv("g1", "f3")}) play(m);
+  const std::set<Move> legal = legal_moves();
+  const Snapshot before = Snapshot::take();
+
+  Move best = 0;
+  const std::string out = output_of([&] { best = root_search(4); });
+  before.expect_same();
+  EXPECT_EQ(move_sp, 0);
+  EXPECT_TRUE(legal.count(best));
+
+  const std::vector<Line> lines = search_lines(out);
+  ASSERT_EQ(lines.size(), 4u) << out;
+  for (int d = 1; d <= 4; d++) EXPECT_EQ(lines[d - 1].depth, d);
+  EXPECT_DOUBLE_EQ(lines.back().score, last_score / 100.0);
+  EXPECT_FALSE(lines.back().rest.empty()) << out;  // a variation was played out and taken back
+}
+
+TEST_F(RootSearchTest, OneLegalMoveIsReturnedWithoutALine) {
+  load("7k/1r6/8/8/7p/p7/P6P/K7 w - -");  // only h2-h3
+  const Snapshot before = Snapshot::take();
+  Move best = 0;
+  EXPECT_EQ(output_of([&] { best = root_search(5); }), "");
+  EXPECT_EQ(best, mv("h2", "h3"));
+  before.expect_same();
+
+  // Searched once, at depth 1: the score is the quiescence value after the move, and the
+  // entry's key is the node count of that one search, complemented.
+  ASSERT_LT(nodes, 2048u);
+  EXPECT_EQ(move_stack[0].move, best);
+  EXPECT_EQ(move_stack[0].key, 65535 - nodes);
+  make_move(best);
+  compute_attacks();
+  EXPECT_EQ(last_score, -qsearch(-INF_SCORE, INF_SCORE));
+  unmake_move();
+}
+
+// The code of a count of 2048 or more keeps its 11 leading bits and the number of halvings.
+uint16_t expected_key(uint64_t n) {
+  unsigned halvings = 0;
+  while ((n >> halvings) >= 2048) halvings++;
+  return static_cast<uint16_t>(65535 - (2048 * halvings + (n >> halvings)));
+}
+
+TEST_F(RootSearchTest, NodeCountKeyOfALargeCount) {
+  // Kh2 is forced, and then the rows of queens and rooks give a long quiescence search.
+  load("7k/8/8/rqrqrqrq/QRQRQRQR/pppppp2/6P1/r6K w - -");
+  Move best = 0;
+  EXPECT_EQ(output_of([&] { best = root_search(3); }), "");
+  EXPECT_EQ(best, mv("h1", "h2"));
+  ASSERT_GE(nodes, 2048u);
+  EXPECT_EQ(move_stack[0].key, expected_key(nodes));
+}
+
+TEST_F(RootSearchTest, NoLegalMoveReturnsZeroAndPrintsNothing) {
+  for (const char* fen : {"7k/8/8/8/8/8/1r6/r6K w - -", "7k/5Q2/6K1/8/8/8/8/8 b - -"}) {
+    SCOPED_TRACE(fen);
+    load(fen);
+    const Snapshot before = Snapshot::take();
+    Move best = 1;
+    EXPECT_EQ(output_of([&] { best = root_search(4); }), "");
+    EXPECT_EQ(best, 0);
+    before.expect_same();
+  }
+}
+
+TEST_F(RootSearchTest, DepthZeroSearchesNothing) {
+  load(START_POSITION);
+  for (int32_t depth : {0, -3}) {
+    last_score = 123;
+    Move best = 1;
+    EXPECT_EQ(output_of([&] { best = root_search(depth); }), "");
+    EXPECT_EQ(best, 0);
+    EXPECT_EQ(last_score, 0);
+    EXPECT_EQ(nodes, 0u);
+    EXPECT_EQ(move_sp, 0);
+  }
+  EXPECT_EQ(output_of([] { test_command("test 0"); }), "");
+}
+
+TEST_F(RootSearchTest, MateInOneScoresFullMate) {
+  load("7k/8/6K1/8/8/8/8/R7 w - -");
+  Move best = 0;
+  const std::string out = output_of([&] { best = root_search(3); });
+  EXPECT_EQ(best, mv("a1", "a8"));
+  EXPECT_EQ(last_score, MATE_SCORE);
+  const std::vector<Line> lines = search_lines(out);
+  ASSERT_EQ(lines.size(), 3u) << out;
+  EXPECT_NE(out.find("\n2 +300.00 "), std::string::npos) << out;
+  EXPECT_NE(out.find("\n3 +300.00 "), std::string::npos) << out;
+}
+
+TEST_F(RootSearchTest, BetweenIterationsTheBestLeadsAndTheRestFollowTheirNodeCounts) {
+  // After the last iteration the root moves stay at the bottom of the stack.
+  load("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq -");
+  const std::set<Move> legal = legal_moves();
+  Move best = 0;
+  output_of([&] { best = root_search(5); });
+  const int n = static_cast<int>(legal.size());
+
+  std::set<Move> kept;
+  for (int i = 0; i < n; i++) kept.insert(move_stack[i].move);
+  EXPECT_EQ(kept, legal);  // the illegal moves are gone, every legal one is there
+  EXPECT_EQ(move_stack[0].move, best);
+
+  bool large = false;
+  uint64_t total = 0;
+  for (int i = 0; i < n; i++) {
+    const unsigned code = 65535u - move_stack[i].key;
+    ASSERT_GE(code, 1u);
+    const unsigned halvings = code >> 11, mantissa = code & 2047;
+    if (halvings > 0) {
+      large = true;
+      EXPECT_GE(mantissa, 1024u) << "a count of 2048 or more keeps 11 significant bits";
+    }
+    total += static_cast<uint64_t>(mantissa) << halvings;
+    if (i >= 2) {
+      const move_entry &a = move_stack[i - 1], &b = move_stack[i];
+      EXPECT_TRUE(a.key < b.key || (a.key == b.key && a.move < b.move)) << i;
+    }
+  }
+  EXPECT_TRUE(large);
+  EXPECT_LE(total, nodes);  // the counts are rounded down
+}
+
+// Every line of this position ends within a few plies: the kings and bishops are shut in,
+// the f- and h-pawns are blocked, and the e-pawns lock after at most three moves, when the
+// side to move is stalemated. So every iteration is cheap however deep it is asked to go.
+constexpr char SHUT_IN[] = "kb6/p1p1p3/P1P5/8/8/4Pp1p/5P1P/6BK b - -";
+
+TEST_F(RootSearchTest, TestDepthIsClampedToTheDeepestIteration) {
+  ASSERT_EQ(depth_ceiling, MAX_SEARCH_DEPTH);
+  load(SHUT_IN);
+  const Snapshot before = Snapshot::take();
+  for (const char* line : {"test 100", "test 99999999999"}) {
+    SCOPED_TRACE(line);
+    clear_search_tables();
+    const std::vector<Line> lines = search_lines(output_of([&] { test_command(line); }));
+    ASSERT_EQ(lines.size(), static_cast<size_t>(MAX_SEARCH_DEPTH));
+    for (int d = 1; d <= MAX_SEARCH_DEPTH; d++) EXPECT_EQ(lines[d - 1].depth, d);
+    EXPECT_EQ(last_score, 0);  // it all ends in stalemate
+    before.expect_same();
+  }
+}
+
+TEST_F(RootSearchTest, DeepSearchInASparseEndgameKeepsItsStacks) {
+  // A king and pawn against a king, after two game moves. The full depth of 32 would take
+  // minutes here, so the ceiling is lowered for the test.
+  load("8/8/8/4k3/8/8/4P3/4K3 w - -");
+  play(mv("e1", "d2"));
+  play(mv("e5", "d5"));
+  const Snapshot before = Snapshot::take();
+  depth_ceiling = 12;
+  const std::vector<Line> lines = search_lines(output_of([] { test_command("test 1000"); }));
+  depth_ceiling = MAX_SEARCH_DEPTH;
+  ASSERT_EQ(lines.size(), 12u);
+  EXPECT_EQ(lines.back().depth, 12);
+  EXPECT_FALSE(lines.back().rest.empty());
+  before.expect_same();
+}
+
+}  // namespace
+}  // namespace tobrik::testing
