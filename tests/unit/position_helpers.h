@@ -66,11 +66,15 @@ inline Move generated_move(const std::string& text) {
   return 0;
 }
 
-// Resets the globals that these tests change, before and after each test.
+// Resets the globals that these tests change, before and after each test, and leaves the
+// start position with empty stacks behind.
 class PositionTest : public ::testing::Test {
  protected:
   void SetUp() override { reset_globals(); }
-  void TearDown() override { reset_globals(); }
+  void TearDown() override {
+    reset_globals();
+    load(START_POSITION);
+  }
   static void reset_globals() {
     knightmate = 0;
     std::fill(std::begin(history), std::end(history), 0);
