@@ -156,9 +156,9 @@ TEST_F(Generate, CaptureThresholdKeepsGoodCapturesPromotionsAndCastling) {
   EXPECT_EQ(last.key, 4608);
 }
 
-// Promotions: the captures first (for White to the right, then to the left; for Black the
-// same squares in file order), then the push, each as queen, rook, bishop, knight, all with
-// the quiet key and the history counter of their squares, under any threshold.
+// Promotions: the captures first (towards the h-file, then towards the a-file, for either
+// colour), then the push, each as queen, rook, bishop, knight, all with the quiet key and the
+// history counter of their squares, under any threshold.
 struct PromotionCase {
   const char* fen;
   const char* pawn;
