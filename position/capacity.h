@@ -15,8 +15,15 @@ constexpr int MAX_SEARCH_PLY = 128;
 // The computer stops playing at ply 1000, well inside this room.
 constexpr int GAME_PLY_ROOM = 1200;
 
+// One move per wide-window node of the deepest line, and the root's own.
+constexpr int PV_STACK_SIZE = MAX_SEARCH_PLY + 1;
+
+// The deepest ply ever reached: the game's room, then a search line, then the printing of a
+// principal variation, which plays at most PV_STACK_SIZE moves from the root.
+constexpr int DEEPEST_PLY = GAME_PLY_ROOM + PV_STACK_SIZE;
+
 // One key per ply of the game followed by the deepest search line.
-constexpr int HASH_HISTORY_SIZE = GAME_PLY_ROOM + MAX_SEARCH_PLY + 1;
+constexpr int HASH_HISTORY_SIZE = DEEPEST_PLY + 1;
 
 // A record takes at most 15 bytes (castling), and there is never more than one record
 // per ply, so this room is never exceeded while ply stays inside hash_history.
@@ -27,8 +34,5 @@ constexpr int UNDO_LOG_SIZE = MAX_UNDO_RECORD * HASH_HISTORY_SIZE;
 // moves than this, so the root never runs short; deep in a search the generator drops
 // what would not fit rather than write past the end.
 constexpr int MOVE_STACK_SIZE = 8192;
-
-// One move per wide-window node of the deepest line, and the root's own.
-constexpr int PV_STACK_SIZE = MAX_SEARCH_PLY + 8;
 
 }  // namespace tobrik

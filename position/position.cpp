@@ -47,7 +47,7 @@ const unsigned char* read_placement(const unsigned char* c, Position& p) {
     }
     if (file + count > 8) return nullptr;  // more than eight squares in a rank
     for (; count > 0; count--) p.board[make_square(file++, rank)] = piece;
-    if (rank == 0 && file == 8) return c;
+    if (rank == 0 && file == 8) return *c == '/' ? nullptr : c;  // no ninth rank behind
   }
 }
 

@@ -169,8 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
         "rnbqkbnrr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
         "4k3/8/8/54/8/8/8/4K3 w",
         "4k3/8/8/8/8/8p/8/4K3 w",
-        // A ninth rank.
-        "4k3/8/8/8/8/8/8/7/8 w",
+        // A ninth rank, short first rank or full.
+        "4k3/8/8/8/8/8/8/7/8 w", "4k3/8/8/8/8/8/8/8/4K3 w", "8/8/8/8/8/8/8/8/8 w",
         // A pawn on the first or the last rank.
         "P3k3/8/8/8/8/8/8/4K3 w", "4k2p/8/8/8/8/8/8/4K3 w", "4k3/8/8/8/8/8/8/P3K3 w",
         "4k3/8/8/8/8/8/8/4K2p w"));
