@@ -1,0 +1,77 @@
+// libFuzzer target: arbitrary bytes go through the real command cycle as standard input
+// would, one input per fresh game. Output goes to /dev/null. Searches are kept shallow so
+// that one input runs in milliseconds.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "front/commands.h"
+#include "front/cycle.h"
+#include "front/globals.h"
+#include "position/hash.h"
+#include "search/book.h"
+#include "search/root.h"
+#include "search/search.h"
+
+namespace {
+
+// The deepest iteration of any search while fuzzing.
+constexpr int32_t FUZZ_DEPTH_CEILING = 2;
+
+// The calendar time every new game reads for its random seed (2026-01-01 00:00:00 UTC, the
+// time the transcript tests freeze), so that an input replays the same game every time.
+constexpr std::time_t FIXED_CALENDAR_TIME = 1767225600;
+
+void reset_program() {
+  using namespace tobrik;
+  xboard_mode = 0;
+  knightmate = 0;
+  computer_side[0] = computer_side[1] = 0;
+  quit_requested = false;
+  book_size = 0;
+  last_score = 0;
+  std::memset(hash_history, 0, sizeof hash_history);
+  clear_search_tables();
+
+  // start_up installs the program's SIGINT handler; keep the fuzzer's, so that an
+  // interrupt still ends a fuzzing run.
+  struct sigaction fuzzer_handler {};
+  sigaction(SIGINT, nullptr, &fuzzer_handler);
+  start_up();  // limits, banner, keys, a new game
+  sigaction(SIGINT, &fuzzer_handler, nullptr);
+
+  depth_ceiling = FUZZ_DEPTH_CEILING;
+}
+
+}  // namespace
+
+// The engine seeds every new game from the calendar clock; a fixed clock makes inputs
+// reproducible. (Only the calendar time is fixed: the search's millisecond clock runs.)
+extern "C" std::time_t time(std::time_t* t) noexcept {
+  if (t) *t = FIXED_CALENDAR_TIME;
+  return FIXED_CALENDAR_TIME;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const int null_fd = open("/dev/null", O_WRONLY);
+  if (null_fd >= 0) {
+    dup2(null_fd, STDOUT_FILENO);
+    close(null_fd);
+  }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  reset_program();
+  std::FILE* input = fmemopen(const_cast<uint8_t*>(data), size, "r");
+  if (input == nullptr) return 0;
+  tobrik::command_cycle(input);
+  std::fclose(input);
+  return 0;
+}
