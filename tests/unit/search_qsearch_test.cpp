@@ -80,6 +80,7 @@ TEST_F(QsearchTest, NothingToCaptureReturnsTheStaticValueWhateverTheWindow) {
   for (Window w : {Window{-INF_SCORE, INF_SCORE}, Window{s, s + 1}, Window{s + 1, s + 2},
                    Window{s + 1000, s + 2000}}) {
     nodes = 0;
+    hash_history[ply] = hash_key() ^ 1;  // the node records its own key for the noise
     EXPECT_EQ(qsearch(w.alpha, w.beta), s) << w.alpha;
     EXPECT_EQ(nodes, 1u);
     expect_unchanged(0);

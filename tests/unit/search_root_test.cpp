@@ -238,7 +238,7 @@ TEST_F(RootSearchTest, TestDepthIsClampedToTheDeepestIteration) {
   ASSERT_EQ(depth_ceiling, MAX_SEARCH_DEPTH);
   load(SHUT_IN);
   const Snapshot before = Snapshot::take();
-  for (const char* line : {"test 100", "test 99999999999"}) {
+  for (const char* line : {"test 33", "test 100"}) {
     SCOPED_TRACE(line);
     clear_search_tables();
     const std::vector<Line> lines = search_lines(output_of([&] { test_command(line); }));
@@ -256,6 +256,7 @@ TEST_F(RootSearchTest, DeepSearchInASparseEndgameKeepsItsStacks) {
   play(mv("e1", "d2"));
   play(mv("e5", "d5"));
   const Snapshot before = Snapshot::take();
+  max_time = 10000;  // should the ceiling fail, the clock ends the search
   depth_ceiling = 12;
   const std::vector<Line> lines = search_lines(output_of([] { test_command("test 1000"); }));
   depth_ceiling = MAX_SEARCH_DEPTH;

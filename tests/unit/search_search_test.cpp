@@ -218,8 +218,10 @@ TEST_F(SearchTest, MateAndStalemateStoreNoMove) {
     clear_search_tables();
     start(c.fen);
     pv_sp = 3;
+    hash_history[ply] = hash_key() ^ 1;
     EXPECT_EQ(search(c.depth, -INF_SCORE, INF_SCORE), c.score);
     EXPECT_EQ(nodes, 1u);
+    EXPECT_EQ(hash_history[ply], hash_key());  // every node records its key
     const tt_entry& e = slot();
     EXPECT_EQ(e.check, check_bits());
     EXPECT_EQ(e.move, 0);
