@@ -12,7 +12,9 @@ int32_t qsearch(int32_t alpha, int32_t beta) {
   nodes++;
   hash_history[ply] = hash_key();
   const int32_t stand_pat = evaluate();
-  if (stand_pat >= beta || ply - root_ply >= MAX_SEARCH_PLY) return stand_pat;
+  if (stand_pat >= beta || qsearch_nodes_left == 0 || ply - root_ply >= MAX_SEARCH_PLY)
+    return stand_pat;
+  qsearch_nodes_left--;
 
   const int base = move_sp;
   generate_moves(CAPTURE_KEY);
@@ -41,6 +43,11 @@ int32_t qsearch(int32_t alpha, int32_t beta) {
     }
   }
   return best;
+}
+
+int32_t qsearch_leaf(int32_t alpha, int32_t beta) {
+  qsearch_nodes_left = QSEARCH_NODE_BUDGET;
+  return qsearch(alpha, beta);
 }
 
 }  // namespace tobrik

@@ -53,7 +53,7 @@ int32_t search_made_move(int32_t d, int32_t alpha, int32_t beta) {
   int32_t score;
   if (d == 1) {
     pv_sp = 0;
-    score = -qsearch(-beta, -alpha);
+    score = -qsearch_leaf(-beta, -alpha);
   } else {
     score = -search(d - 1, -beta, -alpha);
   }

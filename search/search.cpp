@@ -36,7 +36,7 @@ void clear_search_tables() {
 }
 
 int32_t search(int32_t depth, int32_t alpha, int32_t beta) {
-  if (ply - root_ply >= MAX_SEARCH_PLY) return qsearch(alpha, beta);
+  if (ply - root_ply >= MAX_SEARCH_PLY) return qsearch_leaf(alpha, beta);
   nodes++;
   const int32_t alpha0 = alpha, beta0 = beta;
   const bool wide = alpha0 < beta0 - 1;
@@ -75,7 +75,7 @@ int32_t search(int32_t depth, int32_t alpha, int32_t beta) {
       unmake_move();
       continue;
     }
-    int32_t score = child_depth > 0 ? -search(child_depth, -beta, -alpha) : -qsearch(-beta, -alpha);
+    int32_t score = child_depth > 0 ? -search(child_depth, -beta, -alpha) : -qsearch_leaf(-beta, -alpha);
     if (score < MATE_BAND) score++;
     unmake_move();
     if (score > best) {

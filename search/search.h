@@ -48,7 +48,16 @@ inline int pv_sp;
 inline uint64_t nodes;
 inline int32_t root_ply;
 
+// A quiescence search below one leaf of the full-width search expands at most this many
+// nodes; its further nodes score as they stand. Real positions stay far below it; a board
+// crowded with pieces that can capture each other or promote would otherwise stall the
+// search for hours.
+constexpr uint32_t QSEARCH_NODE_BUDGET = 16384;
+inline uint32_t qsearch_nodes_left = QSEARCH_NODE_BUDGET;
+
 int32_t qsearch(int32_t alpha, int32_t beta);
+// The quiescence search of a leaf, with a fresh node budget.
+int32_t qsearch_leaf(int32_t alpha, int32_t beta);
 int32_t search(int32_t depth, int32_t alpha, int32_t beta);
 
 // Empties the transposition table and the history counters, as before every computer move.
