@@ -26,6 +26,13 @@ char piece_letter(int square) {
 char file_letter(int square) { return static_cast<char>('a' + file_of(square)); }
 char rank_digit(int square) { return static_cast<char>('1' + rank_of(square)); }
 
+// The letter of a promotion as written out. In Knightmate GUIs name the king-stepping
+// piece M, and read no other letter for it.
+char promotion_letter(Move m) {
+  const int index = promotion_index(m);
+  return knightmate && PROMOTION_LETTERS[index] == 'N' ? 'M' : PROMOTION_LETTERS[index];
+}
+
 bool in_set(const char* set, unsigned char c) { return c != 0 && std::strchr(set, c) != nullptr; }
 
 // The parts of a move text; 0 where a part is absent.
@@ -154,7 +161,7 @@ void print_move(Move m) {
   print_square(to);
   const int piece = position.board[from];
   if (m >= 4096 && ((piece == WHITE_PAWN && rank_of(to) == 7) || (piece == BLACK_PAWN && rank_of(to) == 0)))
-    std::printf("=%c", PROMOTION_LETTERS[promotion_index(m)]);
+    std::printf("=%c", promotion_letter(m));
 }
 
 bool is_illegal(Move m) { return leaves_king_attacked(m); }
@@ -170,7 +177,7 @@ void print_move_san(Move m) {
     if (file_of(from) != file_of(to)) std::printf("%cx", file_letter(from));
     print_square(to);
     if (m >= 4096 && (rank_of(to) == 0 || rank_of(to) == 7))
-      std::printf("=%c", PROMOTION_LETTERS[promotion_index(m)]);
+      std::printf("=%c", promotion_letter(m));
   } else {
     std::putchar(piece_letter(from));
     compute_attacks();
