@@ -46,9 +46,9 @@ void sd(const char* line) {
 void both(const char*) { computer_side[0] = computer_side[1] = 1; }
 void force(const char*) { computer_side[0] = computer_side[1] = 0; }
 
-// Gives the move to one side; an en-passant chance belonged to the other side.
+// Gives the move to one side. An en-passant square stays: it counts only while its pawn
+// belongs to the side not to move, so a GUI's "black" then "white" keeps it.
 void set_side_to_move(int side) {
-  if ((ply & 1) != side) position.ep_square = 0;
   ply = side;
   reset_stacks();
 }

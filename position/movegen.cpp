@@ -118,9 +118,11 @@ void castling(const Gen& g, int side) {
   }
 }
 
+// The en-passant square holds the pawn that has just stepped two squares; after "white" or
+// "black" it may hold a pawn of the side to move, which no one takes en passant.
 void en_passant(const Gen& g, int side) {
   const int ep = position.ep_square;
-  if (ep == 0) return;
+  if (ep == 0 || g.board[ep] != (side == 0 ? BLACK_PAWN : WHITE_PAWN)) return;
   const uint8_t pawn = side == 0 ? WHITE_PAWN : BLACK_PAWN;
   const int to = side == 0 ? ep + 1 : ep - 1;
   if (file_of(ep) != 0 && g.board[ep - 8] == pawn && push_move(g, ep - 8, to))
