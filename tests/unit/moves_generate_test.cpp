@@ -297,6 +297,16 @@ INSTANTIATE_TEST_SUITE_P(
         EnPassantCase{"4k3/8/8/8/6pP/8/8/4K3 b - h3", {code("g4h3", MOVE_SPECIAL)}},
         EnPassantCase{"4k3/8/8/8/pP6/8/8/4K3 b - b3", {code("a4b3", MOVE_SPECIAL)}}));
 
+TEST_F(Generate, NoEnPassantOfTheMoversOwnPawn) {
+  // White's d-pawn has just stepped two squares; after "white" gives White the move, the
+  // square names White's own pawn, and the e-pawn beside it must not take it.
+  load("4k3/8/8/8/3PP3/8/8/4K3 b - d3");
+  ASSERT_EQ(position.ep_square, sq("d4"));
+  ply = 0;
+  compute_attacks();
+  for (const move_entry& e : generated()) EXPECT_EQ(e.move & MOVE_SPECIAL, 0) << e.move;
+}
+
 TEST_F(Generate, KnightmateKingJumpsAndKnightSteps) {
   // The rooks bear on the d-file and the h-file: the king's moves keep their key, the
   // stepping knight loses a knight's value on h1 and h2.
