@@ -131,3 +131,30 @@ TEST_F(QsearchTest, CaptureThatExposesTheKingIsSkipped) {
 
 }  // namespace
 }  // namespace tobrik::testing
+
+namespace tobrik::testing {
+namespace {
+
+// Below one leaf the quiescence search expands at most its node budget; the nodes beyond
+// it only score as they stand, so a board full of pieces that can take each other or
+// promote ends quickly, and a fresh leaf starts with the whole budget again.
+TEST_F(QsearchTest, NodeBudgetBoundsOneLeaf) {
+  start("4k3/PPPPPPPP/8/8/8/8/pppppppp/4K3 w - -");
+  const int32_t score = qsearch_leaf(-INF_SCORE, INF_SCORE);
+  EXPECT_GT(score, -INF_SCORE);
+  EXPECT_LT(score, INF_SCORE);
+  EXPECT_EQ(qsearch_nodes_left, 0u);
+  // Each expanded node pushes at most a few dozen moves, each tried once more.
+  EXPECT_GT(nodes, QSEARCH_NODE_BUDGET);
+  EXPECT_LT(nodes, 64u * QSEARCH_NODE_BUDGET);
+  expect_unchanged(0);
+
+  // A quiet position never comes near the budget.
+  start(START_POSITION);
+  qsearch_leaf(-INF_SCORE, INF_SCORE);
+  EXPECT_EQ(nodes, 1u);
+  EXPECT_EQ(qsearch_nodes_left, QSEARCH_NODE_BUDGET - 1);
+}
+
+}  // namespace
+}  // namespace tobrik::testing
