@@ -99,26 +99,25 @@ bool agrees(const MoveText& t, Move m) {
   return true;
 }
 
-// Makes the move and reports whether the mover's king is then attacked; the maps stay
-// those of the position after the move.
-bool leaves_king_attacked(Move m) {
-  make_move(m);
-  compute_attacks();
-  unmake_move();
-  return mover_in_check();
-}
-
 // Some generated move of the side to move is legal. Call with current maps.
 bool has_legal_move() {
   const int base = move_sp;
   generate_moves(0);
   bool found = false;
-  for (int i = base; i < move_sp && !found; i++) found = !leaves_king_attacked(move_stack[i].move);
+  for (int i = base; i < move_sp && !found; i++) found = !is_illegal(move_stack[i].move);
   move_sp = base;
   return found;
 }
 
 }  // namespace
+
+// The maps stay those of the position after the move.
+bool is_illegal(Move m) {
+  make_move(m);
+  compute_attacks();
+  unmake_move();
+  return mover_in_check();
+}
 
 Move parse_move(const char* text, const char** end) {
   MoveText t;
@@ -134,7 +133,7 @@ Move parse_move(const char* text, const char** end) {
   int pawn_candidates = 0, other_candidates = 0;
   for (int i = move_sp - 1; i >= base; i--) {
     const Move m = move_stack[i].move;
-    if (!agrees(t, m) || leaves_king_attacked(m)) continue;
+    if (!agrees(t, m) || is_illegal(m)) continue;
     if (is_pawn(position.board[move_from(m)])) {
       pawn_candidates++;
       pawn_move = m;
@@ -163,8 +162,6 @@ void print_move(Move m) {
   if (m >= 4096 && ((piece == WHITE_PAWN && rank_of(to) == 7) || (piece == BLACK_PAWN && rank_of(to) == 0)))
     std::printf("=%c", promotion_letter(m));
 }
-
-bool is_illegal(Move m) { return leaves_king_attacked(m); }
 
 void print_move_san(Move m) {
   const int from = move_from(m), to = move_to(m);
