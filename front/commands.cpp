@@ -3,11 +3,15 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "front/globals.h"
 #include "front/numbers.h"
+#include "position/attacks.h"
 #include "position/capacity.h"
+#include "position/hash.h"
 #include "position/make_move.h"
+#include "position/movegen.h"
 #include "position/notation.h"
 #include "position/position.h"
 #include "search/root.h"
@@ -21,6 +25,61 @@ bool line_is(const char* line, const char* text) { return std::strcmp(line, text
 void help(const char*) {
   std::puts("commands are:");
   for (const Command& c : command_table) std::printf("%-8s - %s\n", c.word ? c.word : "", c.help);
+}
+
+// "ls": the legal moves, highest ordering key first.
+void list_moves(const char*) {
+  std::puts("moves are:");
+  compute_attacks();
+  const int base = move_sp;
+  generate_moves(0);
+  sort_moves(move_stack + base, move_stack + move_sp);
+  int count = 0;
+  for (int i = move_sp - 1; i >= base; i--) {
+    const Move m = move_stack[i].move;
+    if (is_illegal(m)) continue;
+    print_move(m);
+    std::putchar('\n');
+    count++;
+  }
+  move_sp = base;
+  std::printf("%d move%s\n", count, count == 1 ? "" : "s");
+}
+
+// A line whose first word is no command: a move of the side to move, or a complaint.
+void move_command(const char* line) {
+  const char* end = nullptr;
+  const Move m = parse_move(line, &end);
+  // The move text must make up the whole first word: "hint" or "name" are no moves.
+  if (m == 0 || (*end && !std::isspace(static_cast<unsigned char>(*end)))) {
+    std::printf("no such move or command: %s\n", line);
+    return;
+  }
+  if (ply >= GAME_PLY_ROOM) {
+    std::puts("no room for another move: this game has reached its length limit");
+    return;
+  }
+  make_move(m);
+  hash_history[ply] = hash_key();
+}
+
+// "undo": takes back the last half-move; the computer then plays neither side.
+void undo_command(const char*) {
+  if (undo_sp == 0) {
+    std::puts("cannot undo move");
+    return;
+  }
+  unmake_move();
+  computer_side[0] = computer_side[1] = 0;
+}
+
+// "remove": takes back the last two half-moves, or the one there is; the roles stay.
+void remove_command(const char*) {
+  if (undo_sp == 0) {
+    std::puts("cannot undo move");
+    return;
+  }
+  for (int i = 0; i < 2 && undo_sp > 0; i++) unmake_move();
 }
 
 void new_command(const char*) {
@@ -138,6 +197,19 @@ constexpr Command hidden_commands[] = {
 };
 
 }  // namespace
+
+void new_game() {
+  setup_board(START_POSITION);
+  computer_side[1] = 1;
+  computer_side[0] = 0;
+  rand_seed = static_cast<int32_t>(static_cast<uint32_t>(std::time(nullptr)));
+}
+
+void test_command(const char* line) {
+  int32_t depth = max_depth;
+  read_number(line, depth);
+  root_search(depth);
+}
 
 const Command command_table[COMMAND_ROWS] = {
     {"help", help, "show this list of commands"},

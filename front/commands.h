@@ -19,6 +19,12 @@ extern const Command command_table[COMMAND_ROWS];
 // command a GUI sends ("setboard", "remove"), else the move handler's row.
 const Command& find_command(const char* word);
 
+// The start position; the computer plays Black; the random generator reseeded from the clock.
+void new_game();
+
+// "test [N]": searches the current position without playing.
+void test_command(const char* line);
+
 // Set by "quit": the command cycle ends after the handler.
 inline bool quit_requested;
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "front/globals.h"
+#include "position/rules.h"
 #include "position/position.h"
 
 namespace tobrik {

@@ -1,8 +1,5 @@
 #include "position/make_move.h"
 
-#include <cstdio>
-
-#include "front/globals.h"
 #include "position/position.h"
 
 namespace tobrik {
@@ -98,23 +95,6 @@ void unmake_move() {
   }
   undo_sp = sp - 1;
   ply--;
-}
-
-void undo_command(const char*) {
-  if (undo_sp == 0) {
-    std::puts("cannot undo move");
-    return;
-  }
-  unmake_move();
-  computer_side[0] = computer_side[1] = 0;
-}
-
-void remove_command(const char*) {
-  if (undo_sp == 0) {
-    std::puts("cannot undo move");
-    return;
-  }
-  for (int i = 0; i < 2 && undo_sp > 0; i++) unmake_move();
 }
 
 }  // namespace tobrik

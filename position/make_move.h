@@ -24,9 +24,4 @@ inline constexpr uint8_t castle_mask[64] = {
 void make_move(Move m);
 void unmake_move();
 
-// "undo": takes back the last half-move; the computer then plays neither side.
-void undo_command(const char* line);
-// "remove": takes back the last two half-moves, or the one there is; the roles stay.
-void remove_command(const char* line);
-
 }  // namespace tobrik

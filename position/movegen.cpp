@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "front/globals.h"
+#include "position/rules.h"
 #include "position/attacks.h"
 #include "position/position.h"
 

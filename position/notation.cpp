@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "front/globals.h"
+#include "position/rules.h"
 #include "position/attacks.h"
 #include "position/capacity.h"
 #include "position/hash.h"
@@ -202,40 +202,6 @@ void print_move_san(Move m) {
   compute_attacks();
   if (in_check()) std::putchar(has_legal_move() ? '+' : '#');
   unmake_move();
-}
-
-void list_moves(const char*) {
-  std::puts("moves are:");
-  compute_attacks();
-  const int base = move_sp;
-  generate_moves(0);
-  sort_moves(move_stack + base, move_stack + move_sp);
-  int count = 0;
-  for (int i = move_sp - 1; i >= base; i--) {
-    const Move m = move_stack[i].move;
-    if (is_illegal(m)) continue;
-    print_move(m);
-    std::putchar('\n');
-    count++;
-  }
-  move_sp = base;
-  std::printf("%d move%s\n", count, count == 1 ? "" : "s");
-}
-
-void move_command(const char* line) {
-  const char* end = nullptr;
-  const Move m = parse_move(line, &end);
-  // The move text must make up the whole first word: "hint" or "name" are no moves.
-  if (m == 0 || (*end && !std::isspace(static_cast<unsigned char>(*end)))) {
-    std::printf("no such move or command: %s\n", line);
-    return;
-  }
-  if (ply >= GAME_PLY_ROOM) {
-    std::puts("no room for another move: this game has reached its length limit");
-    return;
-  }
-  make_move(m);
-  hash_history[ply] = hash_key();
 }
 
 }  // namespace tobrik

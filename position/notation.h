@@ -1,4 +1,4 @@
-// Move text in and out, the legality test, "ls" and the move handler.
+// Move text in and out, and the legality test.
 #pragma once
 
 #include "position/move.h"
@@ -15,8 +15,5 @@ void print_move_san(Move m);
 
 // The move, taken from the generator, leaves the mover's own king attacked.
 bool is_illegal(Move m);
-
-void list_moves(const char* line);
-void move_command(const char* line);
 
 }  // namespace tobrik

@@ -2,9 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
-#include <ctime>
 
-#include "front/globals.h"
 #include "position/hash.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
@@ -116,13 +114,6 @@ bool setup_board(const char* text) {
   ply = side;
   reset_stacks();
   return true;
-}
-
-void new_game() {
-  setup_board(START_POSITION);
-  computer_side[1] = 1;
-  computer_side[0] = 0;
-  rand_seed = static_cast<int32_t>(static_cast<uint32_t>(std::time(nullptr)));
 }
 
 void reset_stacks() {

@@ -78,7 +78,6 @@ inline constexpr char START_POSITION[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNB
 // Reads a position text; on any fault writes "fen error" and leaves the game untouched.
 // Returns whether the text was accepted.
 bool setup_board(const char* text);
-void new_game();
 void reset_stacks();
 
 }  // namespace tobrik

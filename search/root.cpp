@@ -5,8 +5,6 @@
 #include <ctime>
 
 #include "eval/pst.h"
-#include "front/globals.h"
-#include "front/numbers.h"
 #include "position/attacks.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
@@ -140,12 +138,6 @@ Move root_search(int32_t depth_limit) {
   last_score = best;
   move_sp = 0;
   return best_move;
-}
-
-void test_command(const char* line) {
-  int32_t depth = max_depth;
-  read_number(line, depth);
-  root_search(depth);
 }
 
 }  // namespace tobrik

@@ -8,6 +8,14 @@
 
 namespace tobrik {
 
+constexpr int32_t START_MAX_TIME = 33554432;  // milliseconds, 2 to the power 25
+constexpr int32_t START_MAX_DEPTH = 4;
+
+// The search limits: the computer's iteration limit and its time budget per move, in
+// milliseconds from the start of the root search.
+inline int32_t max_time = START_MAX_TIME;
+inline int32_t max_depth = START_MAX_DEPTH;
+
 inline int32_t last_score;  // best score of the last root search, side to move's view
 
 // The deepest iteration any search runs; tools that must stay quick lower it.
@@ -18,8 +26,5 @@ Move root_search(int32_t depth);
 
 // Wall-clock milliseconds.
 int64_t clock_ms();
-
-// "test [N]": searches the current position without playing.
-void test_command(const char* line);
 
 }  // namespace tobrik

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "front/globals.h"
+#include "position/rules.h"
 #include "position/hash.h"
 #include "position/position.h"
 #include "search/book.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "front/globals.h"
+#include "position/rules.h"
 #include "position/attacks.h"
 #include "position/capacity.h"
 #include "position/hash.h"

@@ -2,6 +2,8 @@
 #include <ctime>
 #include <vector>
 
+#include "front/commands.h"
+#include "front/globals.h"
 #include "position_helpers.h"
 
 namespace tobrik::testing {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "eval/pst.h"
+#include "front/commands.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
 #include "position/notation.h"

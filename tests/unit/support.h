@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "front/globals.h"
+#include "position/rules.h"
 #include "position/attacks.h"
 #include "position/hash.h"
 #include "position/position.h"
