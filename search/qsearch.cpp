@@ -10,6 +10,7 @@ namespace tobrik {
 
 int32_t qsearch(int32_t alpha, int32_t beta) {
   nodes++;
+  if (stop_poll_due() && poll_stop()) return 0;
   hash_history[ply] = hash_key();
   const int32_t stand_pat = evaluate();
   if (stand_pat >= beta || qsearch_nodes_left == 0 || ply - root_ply >= MAX_SEARCH_PLY)
@@ -31,6 +32,10 @@ int32_t qsearch(int32_t alpha, int32_t beta) {
     }
     const int32_t score = -qsearch(-beta, -alpha);
     unmake_move();
+    if (search_stopped) {
+      move_sp = base;
+      return 0;
+    }
     if (score > best) {
       best = score;
       if (score > alpha) {

@@ -61,6 +61,11 @@ int32_t search_made_move(int32_t d, int32_t alpha, int32_t beta) {
 
 }  // namespace
 
+bool poll_stop() {
+  if (hard_deadline != 0 && search_clock() >= hard_deadline) search_stopped = true;
+  return search_stopped;
+}
+
 int64_t clock_ms() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
@@ -72,7 +77,7 @@ Move root_search(int32_t depth_limit) {
   nodes = 0;
   root_ply = ply;
   prepare_pst();
-  const int64_t start = clock_ms();
+  const int64_t start = search_clock();
   const int64_t deadline = start + max_time;
 
   move_sp = 0;  // the root moves fill the bottom of the stack
@@ -87,7 +92,14 @@ Move root_search(int32_t depth_limit) {
   int32_t alpha = -INF_SCORE, beta = INF_SCORE;
   Move best_move = 0;
   int32_t best = -INF_SCORE;
+  // The first iteration always runs to its end; a later one still running at
+  // HARD_LIMIT_FACTOR times the budget is abandoned for the last completed one's move.
+  search_stopped = false;
+  hard_deadline = 0;
+  Move completed_move = 0;
+  int32_t completed_score = 0;
   for (int32_t d = 1;; d++) {
+    if (d == 2) hard_deadline = start + int64_t{max_time} * HARD_LIMIT_FACTOR;
     best = -INF_SCORE - 1;
     for (int i = 0; i < move_sp;) {
       move_entry& e = move_stack[i];
@@ -102,13 +114,14 @@ Move root_search(int32_t depth_limit) {
       int32_t score = search_made_move(d, alpha, beta);
       // The first move outside its aspiration window, or a later one that beats the null
       // window, is searched again with the full window.
-      while (score >= beta || (score <= alpha && i == 0)) {
+      while (!search_stopped && (score >= beta || (score <= alpha && i == 0))) {
         alpha = -INF_SCORE;
         beta = INF_SCORE;
         make_move(e.move);
         compute_attacks();
         score = search_made_move(d, alpha, beta);
       }
+      if (search_stopped) break;
       e.key = node_count_key(nodes - nodes_before);
       if (score > best) {
         best = score;
@@ -120,10 +133,17 @@ Move root_search(int32_t depth_limit) {
       }
       i++;
     }
+    if (search_stopped) {
+      best_move = completed_move;
+      best = completed_score;
+      break;
+    }
+    completed_move = best_move;
+    completed_score = best;
     if (move_sp <= 1) break;
 
-    const int64_t elapsed = clock_ms() - start;
-    if (clock_ms() >= deadline) {
+    const int64_t elapsed = search_clock() - start;
+    if (search_clock() >= deadline) {
       print_score_fields(d, best, elapsed);
       std::fputs("\n\n", stdout);
       break;
@@ -135,6 +155,8 @@ Move root_search(int32_t depth_limit) {
     beta = best + 33;
     if (d + 1 > depth_limit) break;
   }
+  hard_deadline = 0;
+  search_stopped = false;
   last_score = best;
   move_sp = 0;
   return best_move;

@@ -38,6 +38,7 @@ void clear_search_tables() {
 int32_t search(int32_t depth, int32_t alpha, int32_t beta) {
   if (ply - root_ply >= MAX_SEARCH_PLY) return qsearch_leaf(alpha, beta);
   nodes++;
+  if (stop_poll_due() && poll_stop()) return 0;
   const int32_t alpha0 = alpha, beta0 = beta;
   const bool wide = alpha0 < beta0 - 1;
   if (wide) pv_sp = 0;
@@ -78,6 +79,10 @@ int32_t search(int32_t depth, int32_t alpha, int32_t beta) {
     int32_t score = child_depth > 0 ? -search(child_depth, -beta, -alpha) : -qsearch_leaf(-beta, -alpha);
     if (score < MATE_BAND) score++;
     unmake_move();
+    if (search_stopped) {
+      move_sp = base;
+      return 0;
+    }
     if (score > best) {
       best = score;
       best_move = m;

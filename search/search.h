@@ -55,6 +55,18 @@ inline int32_t root_ply;
 constexpr uint32_t QSEARCH_NODE_BUDGET = 16384;
 inline uint32_t qsearch_nodes_left = QSEARCH_NODE_BUDGET;
 
+// The search can be stopped inside an iteration. The clock is read only every so many nodes
+// (a mask of the node counter), and once the search has stopped every node returns at once,
+// unmaking its moves on the way out and storing nothing.
+constexpr uint64_t STOP_POLL_INTERVAL = 1024;
+inline bool search_stopped;
+// 0 for none; otherwise the clock reading at which a running search stops.
+inline int64_t hard_deadline;
+// Reads the clock and sets search_stopped when the hard deadline has passed. Returns it.
+bool poll_stop();
+// Whether a node just counted should look at the clock.
+inline bool stop_poll_due() { return (nodes & (STOP_POLL_INTERVAL - 1)) == 0; }
+
 int32_t qsearch(int32_t alpha, int32_t beta);
 // The quiescence search of a leaf, with a fresh node budget.
 int32_t qsearch_leaf(int32_t alpha, int32_t beta);
