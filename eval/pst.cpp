@@ -42,6 +42,7 @@ void prepare_pst() {
   }
   pst[WHITE_KING][48] += 100;  // g1
   pst[BLACK_KING][55] -= 100;  // g8
+  sync_board_sets();  // the sum of the new table
 }
 
 }  // namespace tobrik

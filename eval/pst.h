@@ -4,9 +4,12 @@
 
 #include <cstdint>
 
+#include "position/position.h"
+
 namespace tobrik {
 
-inline int32_t pst[13][64];  // row 0, the empty square, stays 0
+// The position keeps the sum of this table over the board (square_value_sum).
+inline int32_t (&pst)[PIECE_CODES][64] = square_values;  // row 0, the empty square, stays 0
 
 // Tables by square, one file after another (a1, a2, .. a8, b1, ..).
 inline constexpr int32_t center_bonus[64] = {

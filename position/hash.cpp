@@ -20,7 +20,9 @@ void fill_zobrist() {
       for (int byte = 0; byte < 4; byte++)
         word |= static_cast<uint32_t>(next_random() & 0xFF) << (8 * byte);
       zobrist[p][s] = word;
+      piece_keys[p + 1][s] = word;
     }
+  sync_board_sets();  // the key of the board as it stands
 }
 
 }  // namespace tobrik

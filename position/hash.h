@@ -14,19 +14,18 @@ inline int32_t rand_seed = 1;
 // of four consecutive generator bytes.
 inline uint32_t zobrist[12][64];
 
+// The same keys by piece code 0..12 and square, with the empty square's keys 0.
+inline uint32_t piece_keys[PIECE_CODES][64];
+// The XOR of the keys of the pieces on the board, kept with the board (sync_board_sets).
+inline uint32_t piece_key;
+
 // Key of the position at each ply of the current line, game and search together.
 inline uint32_t hash_history[HASH_HISTORY_SIZE];
 
 int32_t next_random();
 void fill_zobrist();
 
-inline uint32_t hash_key() {
-  uint32_t key = 0;
-  for (uint64_t occupied = occupied_squares(); occupied;) {
-    const int s = pop_square(occupied);
-    key ^= zobrist[position.board[s] - 1][s];
-  }
-  return key ^ static_cast<uint32_t>((ply & 1) ^ 1);
-}
+// The key of the pieces and the side to move: bit 0 is set when White is to move.
+inline uint32_t hash_key() { return piece_key ^ static_cast<uint32_t>((ply & 1) ^ 1); }
 
 }  // namespace tobrik

@@ -1,10 +1,24 @@
 #include "position/make_move.h"
 
+#include "position/hash.h"
 #include "position/position.h"
 
 namespace tobrik {
 
 namespace {
+
+// Puts piece code p on square s, and keeps the sets, the key and the value sum with it.
+inline void set_square(int s, uint8_t p) {
+  const uint8_t old = position.board[s];
+  const uint64_t b = uint64_t{1} << s;
+  piece_squares[old] ^= b;
+  piece_squares[p] ^= b;
+  colour_squares[colour_of[old]] ^= b;
+  colour_squares[colour_of[p]] ^= b;
+  piece_key ^= piece_keys[old][s] ^ piece_keys[p][s];
+  square_value_sum += square_values[p][s] - square_values[old][s];
+  position.board[s] = p;
+}
 
 // The pieces' steps 4 to 7 of a move: the ply, the irreversible ply, the piece itself and
 // the rights. Appends the pairs at u and returns the new end of the record.
@@ -20,8 +34,8 @@ uint8_t* move_piece(uint8_t* u, int from, int to) {
   *u++ = static_cast<uint8_t>(to);
   *u++ = piece;
   *u++ = static_cast<uint8_t>(from);
-  board[to] = piece;
-  board[from] = EMPTY;
+  set_square(to, piece);
+  set_square(from, EMPTY);
   uint8_t m = castle_mask[from] | castle_mask[to];
   if (m & position.castle_flags) {
     *u++ = position.castle_flags;
@@ -35,6 +49,13 @@ uint8_t* record_and_set(uint8_t* u, uint8_t& byte, uint8_t location, uint8_t val
   *u++ = byte;
   *u++ = location;
   byte = value;
+  return u;
+}
+
+uint8_t* record_and_set_square(uint8_t* u, int s, uint8_t value) {
+  *u++ = position.board[s];
+  *u++ = static_cast<uint8_t>(s);
+  set_square(s, value);
   return u;
 }
 
@@ -60,20 +81,18 @@ void make_move(Move m) {
         if (piece == WHITE_PAWN)
           u = record_and_set(u, position.ep_square, EP_SQUARE, static_cast<uint8_t>(to));
         else
-          u = record_and_set(u, board[from], static_cast<uint8_t>(from),
-                             static_cast<uint8_t>(BLACK_QUEEN + promotion_index(m)));
+          u = record_and_set_square(u, from, static_cast<uint8_t>(BLACK_QUEEN + promotion_index(m)));
         break;
       case 6:
         if (piece == BLACK_PAWN)
           u = record_and_set(u, position.ep_square, EP_SQUARE, static_cast<uint8_t>(to));
         else
-          u = record_and_set(u, board[from], static_cast<uint8_t>(from),
-                             static_cast<uint8_t>(WHITE_QUEEN + promotion_index(m)));
+          u = record_and_set_square(u, from, static_cast<uint8_t>(WHITE_QUEEN + promotion_index(m)));
         break;
       case 3:
       case 4: {  // en passant: the pawn taken stands beside the capturer
         const int taken = make_square(file_of(to), rank_of(from));
-        u = record_and_set(u, board[taken], static_cast<uint8_t>(taken), EMPTY);
+        u = record_and_set_square(u, taken, EMPTY);
         break;
       }
       default:
@@ -90,7 +109,9 @@ void unmake_move() {
   uint8_t* const bytes = position_bytes();
   int sp = undo_sp;
   while (static_cast<int8_t>(undo_log[sp - 1]) >= 0) {
-    bytes[undo_log[sp - 1]] = undo_log[sp - 2];
+    const uint8_t location = undo_log[sp - 1];
+    if (location < 64) set_square(location, undo_log[sp - 2]);
+    else bytes[location] = undo_log[sp - 2];
     sp -= 2;
   }
   undo_sp = sp - 1;

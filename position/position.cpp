@@ -111,9 +111,25 @@ bool setup_board(const char* text) {
   p.ep_square = sound_ep_square(p, side, ep);
   p.irreversible_ply = static_cast<uint8_t>(side);
   position = p;
+  sync_board_sets();
   ply = side;
   reset_stacks();
   return true;
+}
+
+void sync_board_sets() {
+  std::memset(piece_squares, 0, sizeof piece_squares);
+  colour_squares[0] = colour_squares[1] = colour_squares[2] = 0;
+  piece_key = 0;
+  square_value_sum = 0;
+  for (int s = 0; s < 64; s++) {
+    const uint8_t p = position.board[s];
+    piece_squares[p] |= uint64_t{1} << s;
+    colour_squares[colour_of[p]] |= uint64_t{1} << s;
+    if (p == EMPTY) continue;
+    piece_key ^= piece_keys[p][s];
+    square_value_sum += square_values[p][s];
+  }
 }
 
 void reset_stacks() {

@@ -5,9 +5,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace tobrik {
 
@@ -47,24 +44,26 @@ inline uint8_t* position_bytes() { return reinterpret_cast<uint8_t*>(&position);
 // Half-moves of game and search together; the side to move is ply & 1 (0 White).
 inline int32_t ply;
 
-// Bit s is set when square s holds a piece. The hot loops walk these bits (lowest square
-// first) instead of visiting all 64 squares.
-inline uint64_t occupied_squares() {
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  uint64_t mask = 0;
-  for (int i = 0; i < 4; i++) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(position.board + 16 * i));
-    const unsigned empty = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
-    mask |= static_cast<uint64_t>(~empty & 0xFFFFu) << (16 * i);
-  }
-  return mask;
-#else
-  uint64_t mask = 0;
-  for (int s = 0; s < 64; s++) mask |= static_cast<uint64_t>(position.board[s] != 0) << s;
-  return mask;
-#endif
-}
+// Kept in step with the board by every change of a square (setup, make and unmake), so that
+// nothing has to scan the board:
+// the squares of each piece code (bit s for square s; [0] holds the empty squares),
+inline uint64_t piece_squares[PIECE_CODES];
+// the squares of White's pieces, of Black's and the empty ones (by colour_of),
+inline uint64_t colour_squares[3];
+// and the sum of square_values over the pieces on the board. The evaluation fills
+// square_values (its piece-square table) before every search.
+inline int32_t square_values[PIECE_CODES][64];
+inline int32_t square_value_sum;
+
+// The colour of a piece code: 0 White, 1 Black, 2 for the empty square.
+inline constexpr uint8_t colour_of[PIECE_CODES] = {2, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1};
+
+// Bit s is set when square s holds a piece.
+inline uint64_t occupied_squares() { return ~piece_squares[EMPTY]; }
+
+// Sets everything kept beside the board from the board itself; needed after the board has
+// been written directly (a setup does it).
+void sync_board_sets();
 
 // The lowest square of a mask, and the mask without it.
 inline int pop_square(uint64_t& mask) {

@@ -1,0 +1,191 @@
+// Sets of squares as 64-bit words: bit s stands for square s. With square = file * 8 + rank,
+// each file is one byte of the word (a-file the lowest), and one step towards rank 8 is a
+// shift left by 1, one file towards h a shift left by 8.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+
+#include "position/attacks.h"
+#include "position/position.h"
+#include "position/rules.h"
+
+namespace tobrik {
+
+using Bitboard = uint64_t;
+
+// The set holding square s alone.
+constexpr Bitboard bit(int s) { return Bitboard{1} << s; }
+
+constexpr Bitboard FILE_A = 0x00000000000000FFULL;
+constexpr Bitboard FILE_H = 0xFF00000000000000ULL;
+constexpr Bitboard RANK_1 = 0x0101010101010101ULL;
+constexpr Bitboard RANK_2 = RANK_1 << 1;
+constexpr Bitboard RANK_7 = RANK_1 << 6;
+constexpr Bitboard RANK_8 = RANK_1 << 7;
+
+// The highest square of a non-empty set.
+inline int last_square(Bitboard b) { return 63 - std::countl_zero(b); }
+
+// Squares attacked by white pawns: one rank up and one file right (+9) or left (-7).
+constexpr Bitboard white_pawn_attacks(Bitboard pawns) {
+  return ((pawns & ~FILE_H) << 9) | ((pawns & ~FILE_A) >> 7);
+}
+// Squares attacked by black pawns: one rank down and one file right (+7) or left (-9).
+constexpr Bitboard black_pawn_attacks(Bitboard pawns) {
+  return ((pawns & ~FILE_H) << 7) | ((pawns & ~FILE_A) >> 9);
+}
+
+// The squares of a step list as a set.
+constexpr std::array<Bitboard, 64> step_sets(const std::array<step_list, 64>& lists) {
+  std::array<Bitboard, 64> t{};
+  for (int s = 0; s < 64; s++)
+    for (int i = 0; i < lists[s].count; i++) t[s] |= bit(lists[s].squares[i]);
+  return t;
+}
+// Squares a king steps to from s, and a knight jumps to.
+inline constexpr std::array<Bitboard, 64> king_step_squares = step_sets(king_steps);
+inline constexpr std::array<Bitboard, 64> knight_jump_squares = step_sets(knight_jumps);
+
+// The squares of the ray from s in direction bit b, up to the edge.
+constexpr std::array<std::array<Bitboard, 8>, 64> ray_sets() {
+  std::array<std::array<Bitboard, 8>, 64> t{};
+  for (int s = 0; s < 64; s++)
+    for (int b = 0; b < 8; b++)
+      for (int i = 0; i < rays[s][b].length; i++) t[s][b] |= bit(rays[s][b].squares[i]);
+  return t;
+}
+inline constexpr std::array<std::array<Bitboard, 8>, 64> ray_squares = ray_sets();
+
+// Slider attacks by multiply-and-shift lookup: the occupancy of the squares that can block
+// a ray (the rays without their last square) is multiplied by a number chosen so that the
+// top bits of the product tell all occupancies with different attacks apart; those bits
+// index a table of the attacks, filled at start-up.
+struct SliderTable {
+  Bitboard mask;
+  uint64_t magic;
+  uint32_t offset;
+  uint8_t shift;
+};
+// Defined beside their start-up fill, so that every program that looks them up has them filled.
+extern SliderTable rook_tables[64];
+extern SliderTable bishop_tables[64];
+extern Bitboard slider_attack_table[102400 + 5248];
+
+// Squares a rook on s attacks: along its file and rank up to and including the first
+// occupied square in each direction.
+inline Bitboard rook_attacks(int s, Bitboard occupied) {
+  const SliderTable& t = rook_tables[s];
+  return slider_attack_table[t.offset + (((occupied & t.mask) * t.magic) >> t.shift)];
+}
+// Squares a bishop on s attacks, along its diagonals.
+inline Bitboard bishop_attacks(int s, Bitboard occupied) {
+  const SliderTable& t = bishop_tables[s];
+  return slider_attack_table[t.offset + (((occupied & t.mask) * t.magic) >> t.shift)];
+}
+
+// The pieces of one side by kind, as piece codes: the white code plus 6 for Black.
+constexpr int code_of(int side, int white_code) { return white_code + side * BLACK_OFFSET; }
+inline Bitboard pieces(int side, int white_code) { return piece_squares[code_of(side, white_code)]; }
+
+// The pieces of a side that jump like knights, and those that step like kings: in
+// Knightmate the kings jump and the knights step.
+inline Bitboard jumpers(int side) {
+  return pieces(side, knightmate ? WHITE_KING : WHITE_KNIGHT);
+}
+inline Bitboard steppers(int side) {
+  return pieces(side, knightmate ? WHITE_KNIGHT : WHITE_KING);
+}
+// The pieces of a side that move along files and ranks, and those that move diagonally.
+inline Bitboard straight_sliders(int side) {
+  return pieces(side, WHITE_ROOK) | pieces(side, WHITE_QUEEN);
+}
+inline Bitboard diagonal_sliders(int side) {
+  return pieces(side, WHITE_BISHOP) | pieces(side, WHITE_QUEEN);
+}
+
+// The squares a side's pawns attack.
+inline Bitboard pawn_attacks(int side) {
+  return side == 0 ? white_pawn_attacks(piece_squares[WHITE_PAWN])
+                   : black_pawn_attacks(piece_squares[BLACK_PAWN]);
+}
+
+// Whether any piece of the side attacks square s.
+inline bool attacked_by(int side, int s) {
+  const Bitboard occupied = occupied_squares();
+  const Bitboard target = bit(s);
+  return (pawn_attacks(side) & target) || (knight_jump_squares[s] & jumpers(side)) ||
+         (king_step_squares[s] & steppers(side)) ||
+         (rook_attacks(s, occupied) & straight_sliders(side)) ||
+         (bishop_attacks(s, occupied) & diagonal_sliders(side));
+}
+
+// Every square the side attacks.
+inline Bitboard attacked_squares(int side) {
+  const Bitboard occupied = occupied_squares();
+  Bitboard a = pawn_attacks(side);
+  for (Bitboard b = jumpers(side); b;) a |= knight_jump_squares[pop_square(b)];
+  for (Bitboard b = steppers(side); b;) a |= king_step_squares[pop_square(b)];
+  for (Bitboard b = straight_sliders(side); b;) a |= rook_attacks(pop_square(b), occupied);
+  for (Bitboard b = diagonal_sliders(side); b;) a |= bishop_attacks(pop_square(b), occupied);
+  return a;
+}
+
+// The square the attack maps give a side's king: its last king in square order, a1 when it
+// has none.
+inline int king_square_of(int side) {
+  const Bitboard kings = pieces(side, WHITE_KING);
+  return kings ? last_square(kings) : 0;
+}
+
+// The side to move is in check.
+inline bool side_to_move_in_check() { return attacked_by((ply & 1) ^ 1, king_square_of(ply & 1)); }
+// The side that has just moved left its own king attacked.
+inline bool mover_left_king_attacked() { return attacked_by(ply & 1, king_square_of((ply & 1) ^ 1)); }
+
+// How many of a side's pieces attack each square, bit-sliced: bit s of plane[i] is bit i of
+// the count on square s. A square is attacked along at most eight lines and from at most
+// eight jumping squares, so a count never exceeds 16 and five planes hold it.
+struct AttackCounts {
+  Bitboard plane[5];
+};
+
+// Adds one to the count of every square of the set: a ripple-carry addition, plane by plane.
+inline void add_attacks(AttackCounts& c, Bitboard set) {
+  for (Bitboard& p : c.plane) {
+    const Bitboard carry = p & set;
+    p ^= set;
+    set = carry;
+  }
+}
+
+inline AttackCounts count_attacks(int side) {
+  const Bitboard occupied = occupied_squares();
+  AttackCounts c{};
+  const Bitboard pawns = pieces(side, WHITE_PAWN);
+  if (side == 0) {
+    add_attacks(c, (pawns & ~FILE_H) << 9);
+    add_attacks(c, (pawns & ~FILE_A) >> 7);
+  } else {
+    add_attacks(c, (pawns & ~FILE_H) << 7);
+    add_attacks(c, (pawns & ~FILE_A) >> 9);
+  }
+  for (Bitboard b = jumpers(side); b;) add_attacks(c, knight_jump_squares[pop_square(b)]);
+  for (Bitboard b = steppers(side); b;) add_attacks(c, king_step_squares[pop_square(b)]);
+  for (Bitboard b = pieces(side, WHITE_ROOK); b;) add_attacks(c, rook_attacks(pop_square(b), occupied));
+  for (Bitboard b = pieces(side, WHITE_BISHOP); b;)
+    add_attacks(c, bishop_attacks(pop_square(b), occupied));
+  for (Bitboard b = pieces(side, WHITE_QUEEN); b;) {
+    const int s = pop_square(b);
+    add_attacks(c, rook_attacks(s, occupied) | bishop_attacks(s, occupied));
+  }
+  return c;
+}
+
+// The squares with a count above zero.
+inline Bitboard attacked_squares(const AttackCounts& c) {
+  return c.plane[0] | c.plane[1] | c.plane[2] | c.plane[3] | c.plane[4];
+}
+
+}  // namespace tobrik
