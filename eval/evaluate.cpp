@@ -4,7 +4,6 @@
 #include <array>
 
 #include "eval/pst.h"
-#include "position/attacks.h"
 #include "position/hash.h"
 #include "position/position.h"
 
@@ -12,50 +11,113 @@ namespace tobrik {
 
 namespace {
 
-// control_weight read at the rank-mirrored square: Black's weights from its own side.
-constexpr std::array<int32_t, 64> mirrored_control_weight = [] {
-  std::array<int32_t, 64> t{};
-  for (int s = 0; s < 64; s++) t[s] = control_weight[s ^ 7];
+// The squares whose control weight has bit k set, from White's side and from Black's (the
+// weight of the rank-mirrored square), so that a weighted count is three plain counts.
+constexpr std::array<Bitboard, 3> weight_bits(bool mirrored) {
+  std::array<Bitboard, 3> t{};
+  for (int s = 0; s < 64; s++)
+    for (int k = 0; k < 3; k++)
+      if (control_weight[mirrored ? s ^ 7 : s] & (1 << k)) t[k] |= bit(s);
   return t;
-}();
+}
+constexpr std::array<Bitboard, 3> white_weight_bits = weight_bits(false);
+constexpr std::array<Bitboard, 3> black_weight_bits = weight_bits(true);
 
-// The pawn terms of one side's pawns on one file, all alike: 15 each when doubled, and
-// 5 n n each for n of: no own pawn on the left file, none on the right, no enemy pawn here.
+// The pawns of one side on one file, all alike: 15 each when doubled, and 5 n n each for n
+// of: no own pawn on the left file, none on the right, no enemy pawn on this one.
 inline int32_t pawn_file_terms(int own_here, int own_left, int own_right, int enemy_here) {
   const int n = (own_left == 0) + (own_right == 0) + (enemy_here == 0);
   return own_here * ((own_here > 1 ? 15 : 0) + 5 * n * n);
 }
 
+// The pawns of a set per file: [f + 1] for file f, with [0] and [9] empty.
+std::array<int, 10> pawns_per_file(Bitboard pawns) {
+  // Bit counts of each byte at once: pairs, then nibbles, then bytes.
+  pawns -= (pawns >> 1) & 0x5555555555555555ULL;
+  pawns = (pawns & 0x3333333333333333ULL) + ((pawns >> 2) & 0x3333333333333333ULL);
+  pawns = (pawns + (pawns >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  std::array<int, 10> count{};
+  for (int f = 0; f < 8; f++) count[f + 1] = static_cast<int>((pawns >> (8 * f)) & 0xFF);
+  return count;
+}
+
+// The pawn terms of both sides, from White's point of view.
+int32_t pawn_terms(Bitboard white_pawns, Bitboard black_pawns) {
+  const std::array<int, 10> w = pawns_per_file(white_pawns), b = pawns_per_file(black_pawns);
+  int32_t sum = 0;
+  for (int i = 1; i <= 8; i++) {
+    sum -= pawn_file_terms(w[i], w[i - 1], w[i + 1], b[i]);
+    sum += pawn_file_terms(b[i], b[i - 1], b[i + 1], w[i]);
+  }
+  return sum;
+}
+
+// The pawn terms of recent pawn structures, by a hash of both sides' pawns. An entry all
+// zero is right as it stands: no pawns score nothing.
+struct PawnEntry {
+  Bitboard white, black;
+  int32_t terms;
+  uint8_t white_files, black_files;  // bit f: the side has a pawn on file f
+};
+constexpr int PAWN_CACHE_BITS = 12;
+PawnEntry pawn_cache[1 << PAWN_CACHE_BITS];
+
+// Bit f is set when the set holds a square of file f.
+inline uint8_t files_of(Bitboard b) {
+  uint8_t files = 0;
+  for (int f = 0; f < 8; f++) files |= static_cast<uint8_t>(((b >> (8 * f)) & 0xFF) != 0) << f;
+  return files;
+}
+
+inline const PawnEntry& pawn_entry(Bitboard white_pawns, Bitboard black_pawns) {
+  const uint64_t h = (white_pawns ^ (black_pawns * 0x9E3779B97F4A7C15ULL)) * 0xD6E8FEB86659FD93ULL;
+  PawnEntry& e = pawn_cache[h >> (64 - PAWN_CACHE_BITS)];
+  if (e.white != white_pawns || e.black != black_pawns)
+    e = {white_pawns, black_pawns, pawn_terms(white_pawns, black_pawns), files_of(white_pawns),
+         files_of(black_pawns)};
+  return e;
+}
+
+// A rook on a file without pawns of its own side: 20 when the file has no pawn at all,
+// 10 when it has the enemy's.
+inline int32_t rook_terms(Bitboard rooks, uint8_t own_files, uint8_t enemy_files) {
+  int32_t sum = 0;
+  for (; rooks;) {
+    const int f = file_of(pop_square(rooks));
+    if (!((own_files >> f) & 1)) sum += (enemy_files >> f) & 1 ? 10 : 20;
+  }
+  return sum;
+}
+
 }  // namespace
 
-int32_t evaluate() {
-  const uint8_t* board = position.board;
-  const uint8_t* wp = sides[0].pawns;  // index file + 1
-  const uint8_t* bp = sides[1].pawns;
-  int32_t sum = 0;
-  for (uint64_t occupied = occupied_squares(); occupied;) {
-    const int s = pop_square(occupied);
-    const int p = board[s];
-    sum += pst[p][s];
-    if (p == WHITE_ROOK) {
-      const int i = file_of(s) + 1;
-      if (wp[i] == 0) sum += bp[i] == 0 ? 20 : 10;
-    } else if (p == BLACK_ROOK) {
-      const int i = file_of(s) + 1;
-      if (bp[i] == 0) sum -= wp[i] == 0 ? 20 : 10;
-    }
+// Compiled twice, once with the processor's population count where it has one.
+__attribute__((target_clones("popcnt", "default")))
+int32_t evaluate(const AttackCounts& white, const AttackCounts& black) {
+  int32_t sum = square_value_sum;
+  const PawnEntry& pawns = pawn_entry(piece_squares[WHITE_PAWN], piece_squares[BLACK_PAWN]);
+  sum += pawns.terms;
+  sum += rook_terms(piece_squares[WHITE_ROOK], pawns.white_files, pawns.black_files);
+  sum -= rook_terms(piece_squares[BLACK_ROOK], pawns.black_files, pawns.white_files);
+
+  // Square control: where one side's count is the higher, that side's weight. The counts are
+  // compared plane by plane from the top, as numbers are digit by digit.
+  Bitboard white_more = 0, black_more = 0, equal = ~Bitboard{0};
+  for (int i = 4; i >= 0; i--) {
+    const Bitboard w = white.plane[i], b = black.plane[i];
+    white_more |= equal & w & ~b;
+    black_more |= equal & b & ~w;
+    equal &= ~(w ^ b);
   }
-  for (int i = 1; i <= 8; i++) {
-    sum -= pawn_file_terms(wp[i], wp[i - 1], wp[i + 1], bp[i]);
-    sum += pawn_file_terms(bp[i], bp[i - 1], bp[i + 1], wp[i]);
-  }
-  const uint8_t* wa = sides[0].attacks;
-  const uint8_t* ba = sides[1].attacks;
-  for (int s = 0; s < 64; s++)
-    sum += (wa[s] > ba[s]) * control_weight[s] - (ba[s] > wa[s]) * mirrored_control_weight[s];
+  for (int k = 0; k < 3; k++)
+    sum += (std::popcount(white_more & white_weight_bits[k]) -
+            std::popcount(black_more & black_weight_bits[k])) << k;
+
   sum += static_cast<int32_t>((hash_history[ply] ^ static_cast<uint32_t>(rand_seed)) % 17) - 8;
   sum = std::clamp(sum, -EVAL_LIMIT, EVAL_LIMIT);
   return (ply & 1) ? -sum : sum;
 }
+
+int32_t evaluate() { return evaluate(count_attacks(0), count_attacks(1)); }
 
 }  // namespace tobrik

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "position/bitboard.h"
+
 namespace tobrik {
 
 // Square weights for the control term, from White's side.
@@ -15,7 +17,12 @@ inline constexpr int32_t control_weight[64] = {
 // No real position comes near; the bound keeps every score far inside the search window.
 constexpr int32_t EVAL_LIMIT = 25000;
 
-// Needs the attack maps of the position and its key in hash_history[ply].
+// The score with White's and Black's attack counts as given (the quiescence search counts
+// them once, for the evaluation and for its move generation). Needs the piece-square table
+// of the current search and the position's key in hash_history[ply].
+int32_t evaluate(const AttackCounts& white, const AttackCounts& black);
+
+// The score, with the attacks counted here.
 int32_t evaluate();
 
 }  // namespace tobrik

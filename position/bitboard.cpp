@@ -10,15 +10,16 @@ Bitboard slider_attack_table[102400 + 5248];
 
 namespace {
 
-// The attacks along the given directions for one occupancy, walking the rays.
-Bitboard walk_rays(int s, Bitboard occupied, const uint8_t (&bits)[4]) {
+// The attacks along the given directions for one occupancy: each whole ray, less what lies
+// behind its nearest blocker (the blocker's own ray in the same direction). The directions
+// of bits 0 to 3 run towards higher squares, so their nearest blocker is the lowest one.
+Bitboard ray_attacks(int s, Bitboard occupied, const uint8_t (&bits)[4]) {
   Bitboard a = 0;
   for (uint8_t b : bits) {
-    const ray& r = rays[s][b];
-    for (int i = 0; i < r.length; i++) {
-      a |= bit(r.squares[i]);
-      if (occupied & bit(r.squares[i])) break;
-    }
+    Bitboard r = ray_squares[s][b];
+    if (const Bitboard blockers = r & occupied)
+      r &= ~ray_squares[b < 4 ? std::countr_zero(blockers) : last_square(blockers)][b];
+    a |= r;
   }
   return a;
 }
@@ -39,7 +40,7 @@ uint32_t fill(SliderTable* tables, const uint64_t* magics, const uint8_t (&bits)
     t.offset = offset;
     Bitboard sub = 0;
     do {  // every subset of the mask, by the carry-rippler trick
-      slider_attack_table[offset + ((sub * t.magic) >> t.shift)] = walk_rays(s, sub, bits);
+      slider_attack_table[offset + ((sub * t.magic) >> t.shift)] = ray_attacks(s, sub, bits);
       sub = (sub - t.mask) & t.mask;
     } while (sub);
     offset += uint32_t{1} << (64 - t.shift);

@@ -151,36 +151,57 @@ struct AttackCounts {
   Bitboard plane[5];
 };
 
-// Adds one to the count of every square of the set: a ripple-carry addition, plane by plane.
-inline void add_attacks(AttackCounts& c, Bitboard set) {
-  for (Bitboard& p : c.plane) {
-    const Bitboard carry = p & set;
-    p ^= set;
-    set = carry;
-  }
+// A carry-save adder: adds three sets bit by bit; low gets the sum bits, high the carries.
+inline void add_three(Bitboard& high, Bitboard& low, Bitboard a, Bitboard b, Bitboard c) {
+  const Bitboard u = a ^ b;
+  high = (a & b) | (u & c);
+  low = u ^ c;
 }
+
+// The counts of a list of sets (one per attacking piece, each adding one to its squares),
+// four sets at a time: two carry-save additions into the ones, one of their carries into
+// the twos, and the carry of that into the fours, eights and sixteens. The list is padded
+// with empty sets to a multiple of four.
+inline AttackCounts sum_of_sets(Bitboard* sets, int n) {
+  while (n & 3) sets[n++] = 0;
+  Bitboard ones = 0, twos = 0, fours = 0, eights = 0, sixteens = 0;
+  for (int i = 0; i < n; i += 4) {
+    Bitboard twos_a, twos_b, fours_a;
+    add_three(twos_a, ones, ones, sets[i], sets[i + 1]);
+    add_three(twos_b, ones, ones, sets[i + 2], sets[i + 3]);
+    add_three(fours_a, twos, twos, twos_a, twos_b);
+    const Bitboard eights_a = fours & fours_a;
+    fours ^= fours_a;
+    sixteens |= eights & eights_a;
+    eights ^= eights_a;
+  }
+  return {{ones, twos, fours, eights, sixteens}};
+}
+
+// The most pieces a side can have, and a set per piece with two for the pawns, padded.
+constexpr int MAX_ATTACK_SETS = 64 + 2 + 3;
 
 inline AttackCounts count_attacks(int side) {
   const Bitboard occupied = occupied_squares();
-  AttackCounts c{};
+  Bitboard sets[MAX_ATTACK_SETS];
+  int n = 0;
   const Bitboard pawns = pieces(side, WHITE_PAWN);
   if (side == 0) {
-    add_attacks(c, (pawns & ~FILE_H) << 9);
-    add_attacks(c, (pawns & ~FILE_A) >> 7);
+    sets[n++] = (pawns & ~FILE_H) << 9;
+    sets[n++] = (pawns & ~FILE_A) >> 7;
   } else {
-    add_attacks(c, (pawns & ~FILE_H) << 7);
-    add_attacks(c, (pawns & ~FILE_A) >> 9);
+    sets[n++] = (pawns & ~FILE_H) << 7;
+    sets[n++] = (pawns & ~FILE_A) >> 9;
   }
-  for (Bitboard b = jumpers(side); b;) add_attacks(c, knight_jump_squares[pop_square(b)]);
-  for (Bitboard b = steppers(side); b;) add_attacks(c, king_step_squares[pop_square(b)]);
-  for (Bitboard b = pieces(side, WHITE_ROOK); b;) add_attacks(c, rook_attacks(pop_square(b), occupied));
-  for (Bitboard b = pieces(side, WHITE_BISHOP); b;)
-    add_attacks(c, bishop_attacks(pop_square(b), occupied));
+  for (Bitboard b = jumpers(side); b;) sets[n++] = knight_jump_squares[pop_square(b)];
+  for (Bitboard b = steppers(side); b;) sets[n++] = king_step_squares[pop_square(b)];
+  for (Bitboard b = pieces(side, WHITE_ROOK); b;) sets[n++] = rook_attacks(pop_square(b), occupied);
+  for (Bitboard b = pieces(side, WHITE_BISHOP); b;) sets[n++] = bishop_attacks(pop_square(b), occupied);
   for (Bitboard b = pieces(side, WHITE_QUEEN); b;) {
     const int s = pop_square(b);
-    add_attacks(c, rook_attacks(s, occupied) | bishop_attacks(s, occupied));
+    sets[n++] = rook_attacks(s, occupied) | bishop_attacks(s, occupied);
   }
-  return c;
+  return sum_of_sets(sets, n);
 }
 
 // The squares with a count above zero.

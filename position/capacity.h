@@ -35,4 +35,8 @@ constexpr int UNDO_LOG_SIZE = MAX_UNDO_RECORD * HASH_HISTORY_SIZE;
 // what would not fit rather than write past the end.
 constexpr int MOVE_STACK_SIZE = 8192;
 
+// Room behind the move stack for the moves of one position, however crowded (64 pieces of at
+// most 27 moves each): the search's generator writes a whole position before it counts.
+constexpr int MOVE_STACK_SLACK = 2048;
+
 }  // namespace tobrik

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#include "position/rules.h"
 #include "position/attacks.h"
+#include "position/bitboard.h"
 #include "position/position.h"
+#include "position/rules.h"
 
 namespace tobrik {
 
@@ -162,6 +163,144 @@ void generate_moves(uint16_t threshold) {
   }
   castling(g, side);
   en_passant(g, side);
+}
+
+namespace {
+
+// The search's generator: pieces by kind from their sets, targets as sets. It writes into
+// the room behind the stack as well; generate_search_moves checks the count afterwards.
+struct SetGen {
+  const uint8_t* board;
+  Bitboard attacked;  // the opponent's attacks
+  uint16_t threshold;
+  move_entry* out;
+
+  void push(int from, int to) {
+    const unsigned victim = board[to];
+    uint16_t base = victim ? static_cast<uint16_t>(CAPTURE_KEY + order_value[victim]) : QUIET_KEY;
+    if (attacked & bit(to)) base = static_cast<uint16_t>(base - order_value[board[from]]);
+    if (base < threshold) return;
+    const Move m = make_move_code(from, to);
+    *out++ = {m, static_cast<uint16_t>(base | history[m])};
+  }
+  void push_promotions(int from, int to) {
+    const Move m = make_move_code(from, to);
+    const uint16_t key = static_cast<uint16_t>(QUIET_KEY | history[m]);
+    for (int index = 0; index < 4; index++)
+      *out++ = {static_cast<Move>(m + MOVE_SPECIAL + (index << PROMOTION_SHIFT)), key};
+  }
+  // A pawn's double step, special when the square it passes over is attacked.
+  void push_double_step(int from, int to, int passed) {
+    const move_entry* before = out;
+    push(from, to);
+    if (out != before && (attacked & bit(passed))) out[-1].move |= MOVE_SPECIAL;
+  }
+  void push_targets(int from, Bitboard targets) {
+    while (targets) push(from, pop_square(targets));
+  }
+};
+
+// Pawn moves of the side, by set: captures to each side, then steps and double steps.
+// up is the step towards the pawns' last rank (+1 for White, -1 for Black).
+void pawn_moves(SetGen& g, int side, Bitboard pawns, Bitboard enemy, Bitboard empty, bool quiets) {
+  const Bitboard last_rank = side == 0 ? RANK_8 : RANK_1;
+  const int up = side == 0 ? 1 : -1;
+  // Captures towards the h-file (+9 White, +7 Black) and the a-file (-7 White, -9 Black).
+  const int right = 8 + up, left = -8 + up;
+  Bitboard captures = ((pawns & ~FILE_H) << right) & enemy;
+  for (Bitboard b = captures; b;) {
+    const int to = pop_square(b);
+    if (bit(to) & last_rank) g.push_promotions(to - right, to);
+    else g.push(to - right, to);
+  }
+  captures = ((pawns & ~FILE_A) >> -left) & enemy;
+  for (Bitboard b = captures; b;) {
+    const int to = pop_square(b);
+    if (bit(to) & last_rank) g.push_promotions(to - left, to);
+    else g.push(to - left, to);
+  }
+  const Bitboard steps = (side == 0 ? pawns << 1 : pawns >> 1) & empty;
+  for (Bitboard b = steps & last_rank; b;) {
+    const int to = pop_square(b);
+    g.push_promotions(to - up, to);
+  }
+  if (!quiets) return;
+  for (Bitboard b = steps & ~last_rank; b;) {
+    const int to = pop_square(b);
+    g.push(to - up, to);
+  }
+  const Bitboard third = side == 0 ? RANK_1 << 2 : RANK_1 << 5;  // one step from home
+  const Bitboard doubles = (side == 0 ? (steps & third) << 1 : (steps & third) >> 1) & empty;
+  for (Bitboard b = doubles; b;) {
+    const int to = pop_square(b);
+    g.push_double_step(to - 2 * up, to, to - up);
+  }
+}
+
+}  // namespace
+
+void generate_search_moves(uint16_t threshold, uint64_t attacked) {
+  gen_threshold = threshold;
+  const int side = ply & 1;
+  const int base = move_sp;
+  SetGen g{position.board, attacked, threshold, move_stack + base};
+  const Bitboard own = colour_squares[side], enemy = colour_squares[side ^ 1];
+  const Bitboard occupied = own | enemy;
+  // Quiet moves have a base key of at most QUIET_KEY: above it, captures alone can pass.
+  const bool quiets = threshold <= QUIET_KEY;
+  const Bitboard targets = quiets ? ~own : enemy;
+
+  pawn_moves(g, side, pieces(side, WHITE_PAWN), enemy, ~occupied, quiets);
+  for (Bitboard b = jumpers(side); b;) {
+    const int s = pop_square(b);
+    g.push_targets(s, knight_jump_squares[s] & targets);
+  }
+  for (Bitboard b = steppers(side); b;) {
+    const int s = pop_square(b);
+    g.push_targets(s, king_step_squares[s] & targets);
+  }
+  for (Bitboard b = straight_sliders(side); b;) {
+    const int s = pop_square(b);
+    g.push_targets(s, rook_attacks(s, occupied) & targets);
+  }
+  for (Bitboard b = diagonal_sliders(side); b;) {
+    const int s = pop_square(b);
+    g.push_targets(s, bishop_attacks(s, occupied) & targets);
+  }
+
+  // Castling: no threshold; not while in check; the square the king passes over not attacked.
+  const uint8_t flags = position.castle_flags;
+  if (flags && !(attacked & bit(king_square_of(side)))) {
+    const uint8_t* b = position.board;
+    auto castle = [&](Move m) { *g.out++ = {m, static_cast<uint16_t>(QUIET_KEY | history[m & SQUARES_MASK])}; };
+    if (side == 0) {
+      if ((flags & WHITE_SHORT) && !b[40] && !b[48] && !(attacked & bit(40))) castle(WHITE_SHORT_CASTLING);
+      if ((flags & WHITE_LONG) && !b[24] && !b[16] && !b[8] && !(attacked & bit(24))) castle(WHITE_LONG_CASTLING);
+    } else {
+      if ((flags & BLACK_SHORT) && !b[47] && !b[55] && !(attacked & bit(47))) castle(BLACK_SHORT_CASTLING);
+      if ((flags & BLACK_LONG) && !b[31] && !b[23] && !b[15] && !(attacked & bit(31))) castle(BLACK_LONG_CASTLING);
+    }
+  }
+
+  // En passant, keyed as a quiet pawn move (so never at the quiescence threshold).
+  const int ep = position.ep_square;
+  if (ep != 0 && position.board[ep] == (side == 0 ? BLACK_PAWN : WHITE_PAWN)) {
+    const uint8_t pawn = side == 0 ? WHITE_PAWN : BLACK_PAWN;
+    const int to = side == 0 ? ep + 1 : ep - 1;
+    for (const int from : {ep - 8, ep + 8}) {
+      if ((from == ep - 8 ? file_of(ep) == 0 : file_of(ep) == 7) || position.board[from] != pawn) continue;
+      const move_entry* before = g.out;
+      g.push(from, to);
+      if (g.out != before) g.out[-1].move |= MOVE_SPECIAL;
+    }
+  }
+
+  move_sp = static_cast<int>(g.out - move_stack);
+  if (move_sp > MOVE_STACK_SIZE) {  // beyond the room: the ordered generator decides what fits
+    move_sp = base;
+    compute_attacks();
+    generate_moves(threshold);
+  }
 }
 
 int compare_moves(const void* a, const void* b) {

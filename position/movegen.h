@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "position/capacity.h"
 #include "position/move.h"
@@ -13,7 +14,7 @@ struct move_entry {
   uint16_t key;
 };
 
-inline move_entry move_stack[MOVE_STACK_SIZE];
+inline move_entry move_stack[MOVE_STACK_SIZE + MOVE_STACK_SLACK];
 inline int move_sp;  // first free entry
 
 // Ordering counters by from * 64 + to; kept below 512 at rest (the search rescales them).
@@ -32,9 +33,33 @@ constexpr uint16_t CAPTURE_KEY = 5632;
 // and castling always). Needs the attack maps of the current position.
 void generate_moves(uint16_t threshold);
 
+// The same moves and keys as generate_moves, in an order of their own, from the piece sets;
+// attacked holds the squares the side not to move attacks. A position whose moves would not
+// fit the room of the stack gets generate_moves' own (which drops what does not fit).
+void generate_search_moves(uint16_t threshold, uint64_t attacked);
+
 // Ascending by key, then by move code; a comparator for qsort.
 int compare_moves(const void* a, const void* b);
 // Sorts a slice of the move stack in the order of compare_moves.
 void sort_moves(move_entry* first, move_entry* last);
+
+// The order of compare_moves as one number: the key above the move code (no move code
+// reaches bit 15, so the signed and unsigned readings of a code agree).
+inline uint32_t sort_value(const move_entry& e) { return uint32_t{e.key} << 16 | e.move; }
+
+// Swaps the entry that sorts last (the one a sorted slice has on top) to the top of the
+// slice, so that a node can take its moves in sorted order without sorting them all.
+inline void bring_best_to_top(move_entry* first, move_entry* last) {
+  move_entry* best = last - 1;
+  uint32_t best_value = sort_value(*best);
+  for (move_entry* e = first; e < last - 1; e++) {
+    const uint32_t v = sort_value(*e);
+    if (v > best_value) {
+      best_value = v;
+      best = e;
+    }
+  }
+  std::swap(*best, last[-1]);
+}
 
 }  // namespace tobrik

@@ -6,6 +6,7 @@
 
 #include "eval/pst.h"
 #include "position/attacks.h"
+#include "position/bitboard.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
 #include "position/notation.h"
@@ -105,8 +106,7 @@ Move root_search(int32_t depth_limit) {
       move_entry& e = move_stack[i];
       const uint64_t nodes_before = nodes;
       make_move(e.move);
-      compute_attacks();
-      if (mover_in_check()) {  // illegal: dropped for good
+      if (mover_left_king_attacked()) {  // illegal: dropped for good
         unmake_move();
         e = move_stack[--move_sp];
         continue;
@@ -118,7 +118,6 @@ Move root_search(int32_t depth_limit) {
         alpha = -INF_SCORE;
         beta = INF_SCORE;
         make_move(e.move);
-        compute_attacks();
         score = search_made_move(d, alpha, beta);
       }
       if (search_stopped) break;

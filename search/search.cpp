@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "position/attacks.h"
+#include "position/bitboard.h"
 #include "position/hash.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
@@ -59,20 +60,22 @@ int32_t search(int32_t depth, int32_t alpha, int32_t beta) {
   }
   if (tt_move) history[tt_move] |= TT_MOVE_MARK;
 
-  const bool check = in_check();
+  const int side = ply & 1;
+  const uint64_t attacked = attacked_squares(side ^ 1);
+  const bool check = (attacked & bit(king_square_of(side))) != 0;
   const int base = move_sp;
-  generate_moves(0);
+  generate_search_moves(0, attacked);
   if (tt_move) history[tt_move] &= static_cast<uint16_t>(~TT_MOVE_MARK);
-  sort_moves(move_stack + base, move_stack + move_sp);
 
   int32_t best = -INF_SCORE;
   Move best_move = 0;
   const int32_t child_depth = check ? depth : depth - 1;
   while (move_sp > base) {
+    // The moves come in the order of a sorted slice, taken from its top.
+    bring_best_to_top(move_stack + base, move_stack + move_sp);
     const Move m = move_stack[--move_sp].move;
     make_move(m);
-    compute_attacks();
-    if (mover_in_check()) {
+    if (mover_left_king_attacked()) {
       unmake_move();
       continue;
     }
