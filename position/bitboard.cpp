@@ -1,6 +1,7 @@
 #include "position/bitboard.h"
 
 #include "position/magics.h"
+#include "position/make_move.h"
 
 namespace tobrik {
 
@@ -56,5 +57,58 @@ const bool slider_tables_filled = [] {
 }();
 
 }  // namespace
+
+void count_last_move(AttackCounts (&c)[2], Bitboard occupied) {
+  const Bitboard after = occupied_squares();
+  // The squares of the newest undo record, with what stood there before the move (the
+  // record lists a square's oldest value first).
+  int mark = undo_sp - 1;
+  while (undo_log[mark] != UNDO_MARK) mark -= 2;
+  Bitboard changed = 0;
+  for (int i = mark + 1; i < undo_sp; i += 2) {
+    const int s = undo_log[i + 1];
+    if (s >= 64 || (changed & bit(s))) continue;
+    changed |= bit(s);
+    const int before = undo_log[i], now = position.board[s];
+    if (before != EMPTY) remove_attacks(c[colour_of[before]], piece_attacks(before, s, occupied));
+    if (now != EMPTY) add_attacks(c[colour_of[now]], piece_attacks(now, s, after));
+  }
+  const Bitboard straight = straight_sliders(0) | straight_sliders(1);
+  const Bitboard diagonal = diagonal_sliders(0) | diagonal_sliders(1);
+  // A slider attacks differently when the nearest square along one of its rays whose
+  // occupancy changed is one it saw before the move: whether that square was its blocker or
+  // lay open, everything nearer is as it was.
+  Bitboard seeing = 0;
+  for (Bitboard b = occupied ^ after; b;) {
+    const int s = pop_square(b);
+    seeing |= (rook_attacks(s, occupied) & straight) | (bishop_attacks(s, occupied) & diagonal);
+  }
+  for (seeing &= ~changed; seeing;) {
+    const int s = pop_square(seeing);
+    const int p = position.board[s];
+    AttackCounts& counts = c[colour_of[p]];
+    remove_attacks(counts, piece_attacks(p, s, occupied));
+    add_attacks(counts, piece_attacks(p, s, after));
+  }
+}
+
+void count_capture(AttackCounts (&c)[2], int from, int to, int piece, int victim, Bitboard occupied) {
+  const Bitboard after = occupied & ~bit(from);
+  const int side = colour_of[piece];
+  remove_attacks(c[side], piece_attacks(piece, from, occupied));
+  add_attacks(c[side], piece_attacks(piece, to, after));
+  remove_attacks(c[side ^ 1], piece_attacks(victim, to, occupied));
+  const Bitboard others = ~bit(to);
+  const Bitboard straight = (straight_sliders(0) | straight_sliders(1)) & others;
+  for (Bitboard b = rook_attacks(from, occupied) & straight; b;) {
+    const int s = pop_square(b);
+    add_attacks(c[colour_of[position.board[s]]], rook_attacks(s, after) & ~rook_attacks(s, occupied));
+  }
+  const Bitboard diagonal = (diagonal_sliders(0) | diagonal_sliders(1)) & others;
+  for (Bitboard b = bishop_attacks(from, occupied) & diagonal; b;) {
+    const int s = pop_square(b);
+    add_attacks(c[colour_of[position.board[s]]], bishop_attacks(s, after) & ~bishop_attacks(s, occupied));
+  }
+}
 
 }  // namespace tobrik

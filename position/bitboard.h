@@ -209,4 +209,47 @@ inline Bitboard attacked_squares(const AttackCounts& c) {
   return c.plane[0] | c.plane[1] | c.plane[2] | c.plane[3] | c.plane[4];
 }
 
+// Adds one to the count of every square of the set (a ripple-carry addition plane by plane),
+// and takes one away (the same with borrows).
+inline void add_attacks(AttackCounts& c, Bitboard set) {
+  for (Bitboard& p : c.plane) {
+    const Bitboard carry = p & set;
+    p ^= set;
+    set = carry;
+  }
+}
+inline void remove_attacks(AttackCounts& c, Bitboard set) {
+  for (Bitboard& p : c.plane) {
+    const Bitboard borrow = ~p & set;
+    p ^= set;
+    set = borrow;
+  }
+}
+
+// The squares attacked by the piece of code p standing on s.
+inline Bitboard piece_attacks(int p, int s, Bitboard occupied) {
+  switch (p > BLACK_OFFSET ? p - BLACK_OFFSET : p) {
+    case WHITE_KING: return knightmate ? knight_jump_squares[s] : king_step_squares[s];
+    case WHITE_KNIGHT: return knightmate ? king_step_squares[s] : knight_jump_squares[s];
+    case WHITE_ROOK: return rook_attacks(s, occupied);
+    case WHITE_BISHOP: return bishop_attacks(s, occupied);
+    case WHITE_QUEEN: return rook_attacks(s, occupied) | bishop_attacks(s, occupied);
+    case WHITE_PAWN: return p == WHITE_PAWN ? white_pawn_attacks(bit(s)) : black_pawn_attacks(bit(s));
+    default: return 0;
+  }
+}
+
+// Brings both sides' counts from the position before the last move made to the position
+// after it; occupied is the occupancy before the move. Only two kinds of piece attack
+// differently now: those on the squares the move changed (their old attacks go, the new
+// ones come), and sliders that saw a square whose occupancy changed (seeing is symmetric: a
+// slider sees a square when the square's own slider lookup reaches the slider).
+void count_last_move(AttackCounts (&c)[2], Bitboard occupied);
+
+// The same for a plain capture (no castling, no promotion, no en passant), the common move
+// of the quiescence search: the piece moved from `from` to `to` and took victim there. `to`
+// stays occupied, so only the sliders that saw `from` see further now, and what they see
+// beyond it is all they gain.
+void count_capture(AttackCounts (&c)[2], int from, int to, int piece, int victim, Bitboard occupied);
+
 }  // namespace tobrik

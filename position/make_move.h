@@ -21,6 +21,14 @@ inline constexpr uint8_t castle_mask[64] = {
     0, 0, 0, 0, 0, 0, 0, 0,  1, 0, 0, 0, 0, 0, 0, 4,
 };
 
+// The key of the pieces and the sum of the square values before the move made at each ply,
+// for unmake_move to put back.
+struct BoardSums {
+  uint32_t key;
+  int32_t value;
+};
+inline BoardSums board_sums_before[HASH_HISTORY_SIZE];
+
 void make_move(Move m);
 void unmake_move();
 

@@ -237,19 +237,52 @@ void pawn_moves(SetGen& g, int side, Bitboard pawns, Bitboard enemy, Bitboard em
   }
 }
 
+// Captures alone (and the promotions that are no captures), victim by victim: for each
+// enemy piece the side attacks, the pieces that attack it.
+void captures_by_victim(SetGen& g, int side, Bitboard enemy, Bitboard occupied, Bitboard reach) {
+  const Bitboard pawns = pieces(side, WHITE_PAWN);
+  const Bitboard last_rank = side == 0 ? RANK_8 : RANK_1;
+  const Bitboard straight = straight_sliders(side), diagonal = diagonal_sliders(side);
+  for (Bitboard victims = enemy & reach; victims;) {
+    const int to = pop_square(victims);
+    // A pawn takes on `to` from where a pawn of the other colour on `to` would take.
+    const Bitboard pawn_takers =
+        pawns & (side == 0 ? black_pawn_attacks(bit(to)) : white_pawn_attacks(bit(to)));
+    for (Bitboard b = pawn_takers; b;) {
+      const int from = pop_square(b);
+      if (bit(to) & last_rank) g.push_promotions(from, to);
+      else g.push(from, to);
+    }
+    Bitboard takers = (knight_jump_squares[to] & jumpers(side)) | (king_step_squares[to] & steppers(side));
+    if (straight) takers |= rook_attacks(to, occupied) & straight;
+    if (diagonal) takers |= bishop_attacks(to, occupied) & diagonal;
+    while (takers) g.push(pop_square(takers), to);
+  }
+  const Bitboard steps = (side == 0 ? pawns << 1 : pawns >> 1) & ~occupied & last_rank;
+  for (Bitboard b = steps; b;) {
+    const int to = pop_square(b);
+    g.push_promotions(to - (side == 0 ? 1 : -1), to);
+  }
+}
+
 }  // namespace
 
-void generate_search_moves(uint16_t threshold, uint64_t attacked) {
+void generate_search_moves(uint16_t threshold, uint64_t attacked, uint64_t reach) {
   gen_threshold = threshold;
   const int side = ply & 1;
   const int base = move_sp;
   SetGen g{position.board, attacked, threshold, move_stack + base};
   const Bitboard own = colour_squares[side], enemy = colour_squares[side ^ 1];
   const Bitboard occupied = own | enemy;
-  // Quiet moves have a base key of at most QUIET_KEY: above it, captures alone can pass.
+  // Quiet moves have a base key of at most QUIET_KEY: above it, captures alone can pass
+  // (and the promotions and castling that pass every threshold).
   const bool quiets = threshold <= QUIET_KEY;
   const Bitboard targets = quiets ? ~own : enemy;
 
+  if (!quiets) {
+    captures_by_victim(g, side, enemy, occupied, reach);
+    goto castling;
+  }
   pawn_moves(g, side, pieces(side, WHITE_PAWN), enemy, ~occupied, quiets);
   for (Bitboard b = jumpers(side); b;) {
     const int s = pop_square(b);
@@ -269,6 +302,7 @@ void generate_search_moves(uint16_t threshold, uint64_t attacked) {
   }
 
   // Castling: no threshold; not while in check; the square the king passes over not attacked.
+castling:
   const uint8_t flags = position.castle_flags;
   if (flags && !(attacked & bit(king_square_of(side)))) {
     const uint8_t* b = position.board;
@@ -284,7 +318,7 @@ void generate_search_moves(uint16_t threshold, uint64_t attacked) {
 
   // En passant, keyed as a quiet pawn move (so never at the quiescence threshold).
   const int ep = position.ep_square;
-  if (ep != 0 && position.board[ep] == (side == 0 ? BLACK_PAWN : WHITE_PAWN)) {
+  if (quiets && ep != 0 && position.board[ep] == (side == 0 ? BLACK_PAWN : WHITE_PAWN)) {
     const uint8_t pawn = side == 0 ? WHITE_PAWN : BLACK_PAWN;
     const int to = side == 0 ? ep + 1 : ep - 1;
     for (const int from : {ep - 8, ep + 8}) {

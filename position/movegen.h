@@ -36,7 +36,9 @@ void generate_moves(uint16_t threshold);
 // The same moves and keys as generate_moves, in an order of their own, from the piece sets;
 // attacked holds the squares the side not to move attacks. A position whose moves would not
 // fit the room of the stack gets generate_moves' own (which drops what does not fit).
-void generate_search_moves(uint16_t threshold, uint64_t attacked);
+// With a threshold that no quiet move passes, only the enemy pieces on the squares of reach
+// (those the side to move attacks) are looked at as victims.
+void generate_search_moves(uint16_t threshold, uint64_t attacked, uint64_t reach = ~uint64_t{0});
 
 // Ascending by key, then by move code; a comparator for qsort.
 int compare_moves(const void* a, const void* b);

@@ -46,9 +46,10 @@ inline int32_t ply;
 
 // Kept in step with the board by every change of a square (setup, make and unmake), so that
 // nothing has to scan the board:
-// the squares of each piece code (bit s for square s; [0] holds the empty squares),
+// the squares of each piece code (bit s for square s; [0] is scratch, written, never read),
 inline uint64_t piece_squares[PIECE_CODES];
-// the squares of White's pieces, of Black's and the empty ones (by colour_of),
+// the squares of White's pieces and of Black's ([2], by colour_of the empty square, is
+// scratch too),
 inline uint64_t colour_squares[3];
 // and the sum of square_values over the pieces on the board. The evaluation fills
 // square_values (its piece-square table) before every search.
@@ -59,7 +60,7 @@ inline int32_t square_value_sum;
 inline constexpr uint8_t colour_of[PIECE_CODES] = {2, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1};
 
 // Bit s is set when square s holds a piece.
-inline uint64_t occupied_squares() { return ~piece_squares[EMPTY]; }
+inline uint64_t occupied_squares() { return colour_squares[0] | colour_squares[1]; }
 
 // Sets everything kept beside the board from the board itself; needed after the board has
 // been written directly (a setup does it).

@@ -9,29 +9,39 @@
 
 namespace tobrik {
 
-int32_t qsearch(int32_t alpha, int32_t beta) {
+namespace {
+
+// One node, with both sides' attack counts of its position at hand.
+int32_t qsearch_counted(int32_t alpha, int32_t beta, const AttackCounts (&counts)[2]) {
   nodes++;
   if (stop_poll_due() && poll_stop()) return 0;
   hash_history[ply] = hash_key();
-  const AttackCounts white = count_attacks(0), black = count_attacks(1);
-  const int32_t stand_pat = evaluate(white, black);
+  const int32_t stand_pat = evaluate(counts[0], counts[1]);
   if (stand_pat >= beta || qsearch_nodes_left == 0 || ply - root_ply >= MAX_SEARCH_PLY)
     return stand_pat;
   qsearch_nodes_left--;
 
+  const int side = ply & 1;
   const int base = move_sp;
-  generate_search_moves(CAPTURE_KEY, attacked_squares(ply & 1 ? white : black));
+  generate_search_moves(CAPTURE_KEY, attacked_squares(counts[side ^ 1]),
+                        attacked_squares(counts[side]));
 
   int32_t best = stand_pat;
   while (move_sp > base) {
     bring_best_to_top(move_stack + base, move_stack + move_sp);
     const Move m = move_stack[--move_sp].move;
+    const int from = move_from(m), to = move_to(m);
+    const int piece = position.board[from], victim = position.board[to];
+    const uint64_t occupied = occupied_squares();
     make_move(m);
-    if (mover_left_king_attacked()) {
+    AttackCounts child[2] = {counts[0], counts[1]};
+    if (!(m & MOVE_SPECIAL) && victim != EMPTY) count_capture(child, from, to, piece, victim, occupied);
+    else count_last_move(child, occupied);
+    if (attacked_squares(child[side ^ 1]) & bit(king_square_of(side))) {  // left in check
       unmake_move();
       continue;
     }
-    const int32_t score = -qsearch(-beta, -alpha);
+    const int32_t score = -qsearch_counted(-beta, -alpha, child);
     unmake_move();
     if (search_stopped) {
       move_sp = base;
@@ -49,6 +59,13 @@ int32_t qsearch(int32_t alpha, int32_t beta) {
     }
   }
   return best;
+}
+
+}  // namespace
+
+int32_t qsearch(int32_t alpha, int32_t beta) {
+  const AttackCounts counts[2] = {count_attacks(0), count_attacks(1)};
+  return qsearch_counted(alpha, beta, counts);
 }
 
 int32_t qsearch_leaf(int32_t alpha, int32_t beta) {
