@@ -5,54 +5,64 @@
 
 namespace tobrik {
 
-SliderTable rook_tables[64];
-SliderTable bishop_tables[64];
-Bitboard slider_attack_table[102400 + 5248];
+SliderTables slider_tables;
 
 namespace {
 
-// The attacks along the given directions for one occupancy: each whole ray, less what lies
-// behind its nearest blocker (the blocker's own ray in the same direction). The directions
-// of bits 0 to 3 run towards higher squares, so their nearest blocker is the lowest one.
-Bitboard ray_attacks(int s, Bitboard occupied, const uint8_t (&bits)[4]) {
-  Bitboard a = 0;
-  for (uint8_t b : bits) {
-    Bitboard r = ray_squares[s][b];
-    if (const Bitboard blockers = r & occupied)
-      r &= ~ray_squares[b < 4 ? std::countr_zero(blockers) : last_square(blockers)][b];
-    a |= r;
+// The subsets of one ray's blocking squares (the ray without its last square), each with the
+// attacks along the ray it gives: the ray up to and including its nearest occupied square.
+struct RaySubsets {
+  int count = 0;
+  Bitboard occupancy[64], attacks[64];
+};
+
+void ray_subsets(int s, int b, RaySubsets& out) {
+  const ray& r = rays[s][b];
+  const int blockers = r.length > 0 ? r.length - 1 : 0;
+  out.count = 1 << blockers;
+  for (int sub = 0; sub < out.count; sub++) {
+    Bitboard occ = 0, att = 0;
+    for (int i = 0; i < blockers; i++)
+      if (sub & (1 << i)) occ |= bit(r.squares[i]);
+    for (int i = 0; i < r.length; i++) {
+      att |= bit(r.squares[i]);
+      if (occ & bit(r.squares[i])) break;
+    }
+    out.occupancy[sub] = occ;
+    out.attacks[sub] = att;
   }
-  return a;
 }
 
-// The squares whose occupancy can change the attacks: each ray without its last square.
-Bitboard blocker_mask(int s, const uint8_t (&bits)[4]) {
-  Bitboard m = 0;
-  for (uint8_t b : bits) m |= ray_squares[s][b] & ~bit(rays[s][b].squares[rays[s][b].length - 1]);
-  return m;
-}
-
-uint32_t fill(SliderTable* tables, const uint64_t* magics, const uint8_t (&bits)[4], uint32_t offset) {
+// Every occupancy of the four rays' blocking squares is one subset of each ray, so the
+// table is filled by four nested loops, one per ray.
+uint32_t fill(SliderTable* entries, const uint64_t* magics, const uint8_t (&bits)[4], uint32_t offset) {
+  RaySubsets r[4];
   for (int s = 0; s < 64; s++) {
-    SliderTable& t = tables[s];
-    t.mask = blocker_mask(s, bits);
-    t.magic = magics[s];
-    t.shift = static_cast<uint8_t>(64 - std::popcount(t.mask));
-    t.offset = offset;
-    Bitboard sub = 0;
-    do {  // every subset of the mask, by the carry-rippler trick
-      slider_attack_table[offset + ((sub * t.magic) >> t.shift)] = ray_attacks(s, sub, bits);
-      sub = (sub - t.mask) & t.mask;
-    } while (sub);
-    offset += uint32_t{1} << (64 - t.shift);
+    SliderTable& e = entries[s];
+    for (int d = 0; d < 4; d++) ray_subsets(s, bits[d], r[d]);
+    e.mask = r[0].occupancy[r[0].count - 1] | r[1].occupancy[r[1].count - 1] |
+             r[2].occupancy[r[2].count - 1] | r[3].occupancy[r[3].count - 1];
+    e.magic = magics[s];
+    e.shift = static_cast<uint8_t>(64 - std::popcount(e.mask));
+    e.offset = offset;
+    for (int a = 0; a < r[0].count; a++)
+      for (int b = 0; b < r[1].count; b++)
+        for (int c = 0; c < r[2].count; c++) {
+          const Bitboard occ = r[0].occupancy[a] | r[1].occupancy[b] | r[2].occupancy[c];
+          const Bitboard att = r[0].attacks[a] | r[1].attacks[b] | r[2].attacks[c];
+          for (int d = 0; d < r[3].count; d++)
+            slider_tables.attacks[offset + (((occ | r[3].occupancy[d]) * e.magic) >> e.shift)] =
+                att | r[3].attacks[d];
+        }
+    offset += uint32_t{1} << (64 - e.shift);
   }
   return offset;
 }
 
-// Fills the slider tables before anything runs.
-const bool slider_tables_filled = [] {
-  const uint32_t end = fill(rook_tables, rook_magic_numbers, straight_dir_bits, 0);
-  fill(bishop_tables, bishop_magic_numbers, diagonal_dir_bits, end);
+// Fills the tables before anything runs.
+const bool tables_filled = [] {
+  const uint32_t end = fill(slider_tables.rook, rook_magic_numbers, straight_dir_bits, 0);
+  fill(slider_tables.bishop, bishop_magic_numbers, diagonal_dir_bits, end);
   return true;
 }();
 

@@ -68,21 +68,24 @@ struct SliderTable {
   uint32_t offset;
   uint8_t shift;
 };
+struct SliderTables {
+  SliderTable rook[64];
+  SliderTable bishop[64];
+  Bitboard attacks[102400 + 5248];
+};
 // Defined beside their start-up fill, so that every program that looks them up has them filled.
-extern SliderTable rook_tables[64];
-extern SliderTable bishop_tables[64];
-extern Bitboard slider_attack_table[102400 + 5248];
+extern SliderTables slider_tables;
 
 // Squares a rook on s attacks: along its file and rank up to and including the first
 // occupied square in each direction.
 inline Bitboard rook_attacks(int s, Bitboard occupied) {
-  const SliderTable& t = rook_tables[s];
-  return slider_attack_table[t.offset + (((occupied & t.mask) * t.magic) >> t.shift)];
+  const SliderTable& t = slider_tables.rook[s];
+  return slider_tables.attacks[t.offset + (((occupied & t.mask) * t.magic) >> t.shift)];
 }
 // Squares a bishop on s attacks, along its diagonals.
 inline Bitboard bishop_attacks(int s, Bitboard occupied) {
-  const SliderTable& t = bishop_tables[s];
-  return slider_attack_table[t.offset + (((occupied & t.mask) * t.magic) >> t.shift)];
+  const SliderTable& t = slider_tables.bishop[s];
+  return slider_tables.attacks[t.offset + (((occupied & t.mask) * t.magic) >> t.shift)];
 }
 
 // The pieces of one side by kind, as piece codes: the white code plus 6 for Black.

@@ -238,24 +238,37 @@ void pawn_moves(SetGen& g, int side, Bitboard pawns, Bitboard enemy, Bitboard em
 }
 
 // Captures alone (and the promotions that are no captures), victim by victim: for each
-// enemy piece the side attacks, the pieces that attack it.
+// enemy piece the side attacks, the pieces that attack it. A capture on a square the
+// opponent attacks passes the threshold only when the victim is worth at least as much as
+// the piece that takes (order_value), so only those pieces are looked for there; a pawn's
+// capture onto the last rank is a promotion, which always passes.
 void captures_by_victim(SetGen& g, int side, Bitboard enemy, Bitboard occupied, Bitboard reach) {
-  const Bitboard pawns = pieces(side, WHITE_PAWN);
+  const Bitboard pawns = pieces(side, WHITE_PAWN), kings = pieces(side, WHITE_KING);
+  const Bitboard knights = pieces(side, WHITE_KNIGHT), bishops = pieces(side, WHITE_BISHOP);
+  const Bitboard rooks = pieces(side, WHITE_ROOK), queens = pieces(side, WHITE_QUEEN);
   const Bitboard last_rank = side == 0 ? RANK_8 : RANK_1;
-  const Bitboard straight = straight_sliders(side), diagonal = diagonal_sliders(side);
   for (Bitboard victims = enemy & reach; victims;) {
     const int to = pop_square(victims);
+    const unsigned limit = (g.attacked & bit(to)) ? order_value[g.board[to]] : order_value[WHITE_QUEEN];
     // A pawn takes on `to` from where a pawn of the other colour on `to` would take.
-    const Bitboard pawn_takers =
-        pawns & (side == 0 ? black_pawn_attacks(bit(to)) : white_pawn_attacks(bit(to)));
-    for (Bitboard b = pawn_takers; b;) {
-      const int from = pop_square(b);
-      if (bit(to) & last_rank) g.push_promotions(from, to);
-      else g.push(from, to);
+    if (limit >= order_value[WHITE_PAWN] || (bit(to) & last_rank)) {
+      const Bitboard pawn_takers =
+          pawns & (side == 0 ? black_pawn_attacks(bit(to)) : white_pawn_attacks(bit(to)));
+      for (Bitboard b = pawn_takers; b;) {
+        const int from = pop_square(b);
+        if (bit(to) & last_rank) g.push_promotions(from, to);
+        else g.push(from, to);
+      }
     }
-    Bitboard takers = (knight_jump_squares[to] & jumpers(side)) | (king_step_squares[to] & steppers(side));
-    if (straight) takers |= rook_attacks(to, occupied) & straight;
-    if (diagonal) takers |= bishop_attacks(to, occupied) & diagonal;
+    Bitboard takers = kings & (knightmate ? knight_jump_squares[to] : king_step_squares[to]);
+    if (limit >= order_value[WHITE_KNIGHT]) {
+      takers |= knights & (knightmate ? king_step_squares[to] : knight_jump_squares[to]);
+      const Bitboard diagonal = bishops | (limit >= order_value[WHITE_QUEEN] ? queens : 0);
+      if (diagonal) takers |= bishop_attacks(to, occupied) & diagonal;
+      const Bitboard straight = (limit >= order_value[WHITE_ROOK] ? rooks : 0) |
+                                (limit >= order_value[WHITE_QUEEN] ? queens : 0);
+      if (straight) takers |= rook_attacks(to, occupied) & straight;
+    }
     while (takers) g.push(pop_square(takers), to);
   }
   const Bitboard steps = (side == 0 ? pawns << 1 : pawns >> 1) & ~occupied & last_rank;
