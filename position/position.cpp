@@ -132,6 +132,25 @@ void sync_board_sets() {
   }
 }
 
+bool board_sets_match() {
+  uint64_t squares[PIECE_CODES] = {}, colours[2] = {};
+  uint32_t key = 0;
+  int32_t sum = 0;
+  for (int s = 0; s < 64; s++) {
+    const uint8_t p = position.board[s];
+    if (p == EMPTY) continue;
+    if (p > BLACK_PAWN) return false;
+    squares[p] |= uint64_t{1} << s;
+    colours[colour_of[p]] |= uint64_t{1} << s;
+    key ^= piece_keys[p][s];
+    sum += square_values[p][s];
+  }
+  for (int p = 1; p < PIECE_CODES; p++)
+    if (squares[p] != piece_squares[p]) return false;
+  return colours[0] == colour_squares[0] && colours[1] == colour_squares[1] && key == piece_key &&
+         sum == square_value_sum;
+}
+
 void reset_stacks() {
   move_sp = 0;
   undo_sp = 0;

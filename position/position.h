@@ -65,6 +65,8 @@ inline uint64_t occupied_squares() { return colour_squares[0] | colour_squares[1
 // Sets everything kept beside the board from the board itself; needed after the board has
 // been written directly (a setup does it).
 void sync_board_sets();
+// Whether everything kept beside the board agrees with the board (for tests and fuzzing).
+bool board_sets_match();
 
 // The lowest square of a mask, and the mask without it.
 inline int pop_square(uint64_t& mask) {

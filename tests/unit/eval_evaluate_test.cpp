@@ -25,6 +25,26 @@ class EvaluateTest : public ::testing::Test {
     hash_history[ply] = hash_key();
     return evaluate();
   }
+  // The same with attack counts as given instead of those of the board.
+  static int32_t evaluate_with(const AttackCounts& white, const AttackCounts& black) {
+    hash_history[ply] = hash_key();
+    return evaluate(white, black);
+  }
+
+  // Attack counts from one count per square.
+  static AttackCounts counts_of(const uint8_t (&per_square)[64]) {
+    AttackCounts c{};
+    for (int s = 0; s < 64; s++)
+      for (int i = 0; i < 5; i++)
+        if (per_square[s] & (1 << i)) c.plane[i] |= uint64_t{1} << s;
+    return c;
+  }
+
+  // A zero table, and its sum over the board with it.
+  static void clear_table() {
+    std::memset(pst, 0, sizeof pst);
+    sync_board_sets();
+  }
 
   static int32_t noise() {
     return static_cast<int32_t>((hash_key() ^ static_cast<uint32_t>(rand_seed)) % 17) - 8;
@@ -33,14 +53,13 @@ class EvaluateTest : public ::testing::Test {
   // A seed for which the key of the current position draws a noise of exactly 0.
   static void silence_noise() { rand_seed = static_cast<int32_t>(hash_key() ^ 8u); }
 
-  // The position with the table sum and the control term taken out (a zero table and empty
-  // attack counts; the pawn counts per file stay) and no noise: pawn and rook terms alone.
+  // The position with the table sum and the control term taken out (a zero table and no
+  // attack counts) and no noise: pawn and rook terms alone.
   static int32_t structure_terms(const char* fen) {
     load(fen);
-    std::memset(pst, 0, sizeof pst);
-    for (side_info& s : sides) std::memset(s.attacks, 0, sizeof s.attacks);
+    clear_table();
     silence_noise();
-    return evaluate_here();
+    return evaluate_with(AttackCounts{}, AttackCounts{});
   }
 
   int32_t saved_seed_ = 1;
@@ -135,10 +154,10 @@ TEST_F(EvaluateTest, RookFiles) {
     for (int s = 0; s < 64; s++)
       if (position.board[s] == WHITE_ROOK || position.board[s] == BLACK_ROOK)
         position.board[s] = EMPTY;
-    compute_attacks();
-    for (side_info& s : sides) std::memset(s.attacks, 0, sizeof s.attacks);
+    sync_board_sets();
     silence_noise();
-    EXPECT_EQ(evaluate_here(), (ply & 1) ? -c.pawns_alone : c.pawns_alone);
+    EXPECT_EQ(evaluate_with(AttackCounts{}, AttackCounts{}),
+              (ply & 1) ? -c.pawns_alone : c.pawns_alone);
   }
 }
 
@@ -164,20 +183,23 @@ TEST_F(EvaluateTest, SquareControlComparesTheAttackCounts) {
   };
   for (const Case& c : cases) {
     load("8/8/8/8/8/8/8/8 w - -");  // an empty board: no table entries, no pawns
-    for (side_info& s : sides) std::memset(s.attacks, 0, sizeof s.attacks);
+    uint8_t white[64] = {}, black[64] = {};
     for (const Count& n : c.counts) {
-      sides[0].attacks[sq(n.square)] = n.white;
-      sides[1].attacks[sq(n.square)] = n.black;
+      white[sq(n.square)] = n.white;
+      black[sq(n.square)] = n.black;
     }
     silence_noise();
-    EXPECT_EQ(evaluate_here(), c.control) << c.counts[0].square;
+    EXPECT_EQ(evaluate_with(counts_of(white), counts_of(black)), c.control) << c.counts[0].square;
   }
-  // Every square held by White adds up the whole table.
-  for (side_info& s : sides) std::memset(s.attacks, 0, sizeof s.attacks);
-  std::memset(sides[0].attacks, 1, sizeof sides[0].attacks);
-  EXPECT_EQ(evaluate_here(), 124);
-  std::swap(sides[0], sides[1]);
-  EXPECT_EQ(evaluate_here(), -124);
+  // Every square held by White adds up the whole table; counts of up to 16 compare whole.
+  uint8_t ones[64], none[64] = {}, many[64], fewer[64];
+  std::memset(ones, 1, sizeof ones);
+  std::memset(many, 16, sizeof many);
+  std::memset(fewer, 15, sizeof fewer);
+  EXPECT_EQ(evaluate_with(counts_of(ones), counts_of(none)), 124);
+  EXPECT_EQ(evaluate_with(counts_of(none), counts_of(ones)), -124);
+  EXPECT_EQ(evaluate_with(counts_of(many), counts_of(fewer)), 124);
+  EXPECT_EQ(evaluate_with(counts_of(fewer), counts_of(many)), -124);
 }
 
 TEST_F(EvaluateTest, SumIsBoundedBeforeTheSignIsApplied) {
