@@ -1,12 +1,11 @@
-// Counting legal move sequences with the search's own machinery: generation at threshold 0,
-// make, attack rebuild, legality test, unmake.
+// Counting legal move sequences with the search's own machinery: the search's generator at
+// threshold 0, make, the legality test from the attack sets, unmake.
 #pragma once
 
 #include <cstdint>
 
 namespace tobrik {
 
-// Needs the attack maps of the current position.
 uint64_t perft(int depth);
 
 }  // namespace tobrik
