@@ -103,7 +103,12 @@ int32_t evaluate(const AttackCounts& white, const AttackCounts& black) {
   // Square control: where one side's count is the higher, that side's weight. The counts are
   // compared plane by plane from the top, as numbers are digit by digit.
   Bitboard white_more = 0, black_more = 0, equal = ~Bitboard{0};
-  for (int i = 4; i >= 0; i--) {
+  if (const Bitboard w = white.plane[4], b = black.plane[4]; w | b) {  // a count of 16: rare
+    white_more = w & ~b;
+    black_more = b & ~w;
+    equal = ~(w ^ b);
+  }
+  for (int i = 3; i >= 0; i--) {
     const Bitboard w = white.plane[i], b = black.plane[i];
     white_more |= equal & w & ~b;
     black_more |= equal & b & ~w;

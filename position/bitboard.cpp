@@ -96,17 +96,14 @@ void count_last_move(AttackCounts (&c)[2], Bitboard occupied) {
   for (seeing &= ~changed; seeing;) {
     const int s = pop_square(seeing);
     const int p = position.board[s];
-    AttackCounts& counts = c[colour_of[p]];
-    remove_attacks(counts, piece_attacks(p, s, occupied));
-    add_attacks(counts, piece_attacks(p, s, after));
+    replace_attacks(c[colour_of[p]], piece_attacks(p, s, occupied), piece_attacks(p, s, after));
   }
 }
 
 void count_capture(AttackCounts (&c)[2], int from, int to, int piece, int victim, Bitboard occupied) {
   const Bitboard after = occupied & ~bit(from);
   const int side = colour_of[piece];
-  remove_attacks(c[side], piece_attacks(piece, from, occupied));
-  add_attacks(c[side], piece_attacks(piece, to, after));
+  replace_attacks(c[side], piece_attacks(piece, from, occupied), piece_attacks(piece, to, after));
   remove_attacks(c[side ^ 1], piece_attacks(victim, to, occupied));
   const Bitboard others = ~bit(to);
   const Bitboard straight = (straight_sliders(0) | straight_sliders(1)) & others;

@@ -229,6 +229,19 @@ inline void remove_attacks(AttackCounts& c, Bitboard set) {
   }
 }
 
+// Replaces one piece's attacks by others: one taken from the squares only the old set has,
+// one added to those only the new one has, in a single pass. A square never gains and loses
+// at once, so the carries and the borrows never meet.
+inline void replace_attacks(AttackCounts& c, Bitboard old_set, Bitboard new_set) {
+  Bitboard carry = new_set & ~old_set, borrow = old_set & ~new_set;
+  for (Bitboard& p : c.plane) {
+    const Bitboard next_carry = p & carry, next_borrow = ~p & borrow;
+    p ^= carry | borrow;
+    carry = next_carry;
+    borrow = next_borrow;
+  }
+}
+
 // The squares attacked by the piece of code p standing on s.
 inline Bitboard piece_attacks(int p, int s, Bitboard occupied) {
   switch (p > BLACK_OFFSET ? p - BLACK_OFFSET : p) {
