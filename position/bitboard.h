@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "position/attacks.h"
+#include "position/move.h"
 #include "position/position.h"
 #include "position/rules.h"
 
@@ -262,10 +263,38 @@ inline Bitboard piece_attacks(int p, int s, Bitboard occupied) {
 // slider sees a square when the square's own slider lookup reaches the slider).
 void count_last_move(AttackCounts (&c)[2], Bitboard occupied);
 
+// The same for one piece's step from `from` to `to`, where it stands as piece_after (a pawn
+// promotes), taking victim there or nothing (EMPTY).
+void count_step(AttackCounts (&c)[2], int from, int to, int piece_before, int piece_after,
+                int victim, Bitboard occupied);
+
+// The same for castling: the king from king_from to king_to, the rook from rook_from to
+// rook_to.
+void count_castling(AttackCounts (&c)[2], int king_from, int king_to, int rook_from, int rook_to,
+                    Bitboard occupied);
+
 // The same for a plain capture (no castling, no promotion, no en passant), the common move
 // of the quiescence search: the piece moved from `from` to `to` and took victim there. `to`
 // stays occupied, so only the sliders that saw `from` see further now, and what they see
 // beyond it is all they gain.
 void count_capture(AttackCounts (&c)[2], int from, int to, int piece, int victim, Bitboard occupied);
+
+// The same for the move m just made, by the kind of move: piece and victim stood on its
+// from- and to-square before it.
+inline void count_made_move(AttackCounts (&c)[2], Move m, int piece, int victim, Bitboard occupied) {
+  const int from = move_from(m), to = move_to(m);
+  if (!(m & MOVE_SPECIAL)) {
+    if (victim != EMPTY) count_capture(c, from, to, piece, victim, occupied);
+    else count_step(c, from, to, piece, piece, EMPTY, occupied);
+  } else if (piece == WHITE_KING || piece == BLACK_KING) {  // castling, with the rook beside
+    const bool short_side = file_of(to) == 6;
+    count_castling(c, from, to, make_square(short_side ? 7 : 0, rank_of(from)),
+                   make_square(short_side ? 5 : 3, rank_of(from)), occupied);
+  } else if (rank_of(to) == 0 || rank_of(to) == 7) {  // a promotion
+    count_step(c, from, to, piece, position.board[to], victim, occupied);
+  } else {  // en passant, or a double step that gives the right to it
+    count_last_move(c, occupied);
+  }
+}
 
 }  // namespace tobrik

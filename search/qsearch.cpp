@@ -30,13 +30,11 @@ int32_t qsearch_counted(int32_t alpha, int32_t beta, const AttackCounts (&counts
   while (move_sp > base) {
     bring_best_to_top(move_stack + base, move_stack + move_sp);
     const Move m = move_stack[--move_sp].move;
-    const int from = move_from(m), to = move_to(m);
-    const int piece = position.board[from], victim = position.board[to];
+    const int piece = position.board[move_from(m)], victim = position.board[move_to(m)];
     const uint64_t occupied = occupied_squares();
     make_move(m);
     AttackCounts child[2] = {counts[0], counts[1]};
-    if (!(m & MOVE_SPECIAL) && victim != EMPTY) count_capture(child, from, to, piece, victim, occupied);
-    else count_last_move(child, occupied);
+    count_made_move(child, m, piece, victim, occupied);
     if (attacked_squares(child[side ^ 1]) & bit(king_square_of(side))) {  // left in check
       unmake_move();
       continue;

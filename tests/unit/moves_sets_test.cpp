@@ -117,17 +117,20 @@ struct Walk {
     const AttackCounts before[2] = {count_attacks(0), count_attacks(1)};
     for (int i = base; i < end; i++) {
       const Move m = move_stack[i].move;
-      const int from = move_from(m), to = move_to(m);
-      const int piece = position.board[from], victim = position.board[to];
+      const int piece = position.board[move_from(m)], victim = position.board[move_to(m)];
       const uint64_t occupied = occupied_squares();
       const PositionBytes bytes = position_snapshot();
       make_move(m);
       AttackCounts updated[2] = {before[0], before[1]};
-      if (!(m & MOVE_SPECIAL) && victim != EMPTY) count_capture(updated, from, to, piece, victim, occupied);
-      else count_last_move(updated, occupied);
-      for (int side = 0; side < 2; side++)
+      count_made_move(updated, m, piece, victim, occupied);
+      AttackCounts generic[2] = {before[0], before[1]};
+      count_last_move(generic, occupied);
+      for (int side = 0; side < 2; side++) {
         if (counts_of(updated[side]) != counts_by_walking(side))
           fail(std::string("counts brought up to date after ").append(text_of(m)));
+        if (counts_of(generic[side]) != counts_by_walking(side))
+          fail(std::string("counts brought up to date in general after ").append(text_of(m)));
+      }
       if (!mover_left_king_attacked()) {
         const size_t outer = where.size();
         where.append(1, ' ').append(text_of(m));
