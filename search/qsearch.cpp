@@ -9,8 +9,6 @@
 
 namespace tobrik {
 
-namespace {
-
 // One node, with both sides' attack counts of its position at hand.
 int32_t qsearch_counted(int32_t alpha, int32_t beta, const AttackCounts (&counts)[2]) {
   nodes++;
@@ -59,8 +57,6 @@ int32_t qsearch_counted(int32_t alpha, int32_t beta, const AttackCounts (&counts
   return best;
 }
 
-}  // namespace
-
 int32_t qsearch(int32_t alpha, int32_t beta) {
   const AttackCounts counts[2] = {count_attacks(0), count_attacks(1)};
   return qsearch_counted(alpha, beta, counts);
@@ -69,6 +65,11 @@ int32_t qsearch(int32_t alpha, int32_t beta) {
 int32_t qsearch_leaf(int32_t alpha, int32_t beta) {
   qsearch_nodes_left = QSEARCH_NODE_BUDGET;
   return qsearch(alpha, beta);
+}
+
+int32_t qsearch_leaf_counted(int32_t alpha, int32_t beta, const AttackCounts (&counts)[2]) {
+  qsearch_nodes_left = QSEARCH_NODE_BUDGET;
+  return qsearch_counted(alpha, beta, counts);
 }
 
 }  // namespace tobrik

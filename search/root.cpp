@@ -47,14 +47,21 @@ void print_principal_variation() {
   std::putchar('\n');
 }
 
-// Searches the root move just made, then takes it back.
-int32_t search_made_move(int32_t d, int32_t alpha, int32_t beta) {
+// Makes a legal root move, searches it and takes it back; counts are the root's attack
+// counts.
+int32_t search_root_move(Move m, int32_t d, int32_t alpha, int32_t beta,
+                         const AttackCounts (&counts)[2]) {
+  const int piece = position.board[move_from(m)], victim = position.board[move_to(m)];
+  const uint64_t occupied = occupied_squares();
+  make_move(m);
+  AttackCounts child[2] = {counts[0], counts[1]};
+  count_made_move(child, m, piece, victim, occupied);
   int32_t score;
   if (d == 1) {
     pv_sp = 0;
-    score = -qsearch_leaf(-beta, -alpha);
+    score = -qsearch_leaf_counted(-beta, -alpha, child);
   } else {
-    score = -search(d - 1, -beta, -alpha);
+    score = -search_counted(d - 1, -beta, -alpha, child);
   }
   unmake_move();
   return score;
@@ -90,6 +97,7 @@ Move root_search(int32_t depth_limit) {
     return 0;
   }
 
+  const AttackCounts counts[2] = {count_attacks(0), count_attacks(1)};
   int32_t alpha = -INF_SCORE, beta = INF_SCORE;
   Move best_move = 0;
   int32_t best = -INF_SCORE;
@@ -106,19 +114,19 @@ Move root_search(int32_t depth_limit) {
       move_entry& e = move_stack[i];
       const uint64_t nodes_before = nodes;
       make_move(e.move);
-      if (mover_left_king_attacked()) {  // illegal: dropped for good
-        unmake_move();
+      const bool illegal = mover_left_king_attacked();
+      unmake_move();
+      if (illegal) {  // dropped for good
         e = move_stack[--move_sp];
         continue;
       }
-      int32_t score = search_made_move(d, alpha, beta);
+      int32_t score = search_root_move(e.move, d, alpha, beta, counts);
       // The first move outside its aspiration window, or a later one that beats the null
       // window, is searched again with the full window.
       while (!search_stopped && (score >= beta || (score <= alpha && i == 0))) {
         alpha = -INF_SCORE;
         beta = INF_SCORE;
-        make_move(e.move);
-        score = search_made_move(d, alpha, beta);
+        score = search_root_move(e.move, d, alpha, beta, counts);
       }
       if (search_stopped) break;
       e.key = node_count_key(nodes - nodes_before);

@@ -37,7 +37,12 @@ void clear_search_tables() {
 }
 
 int32_t search(int32_t depth, int32_t alpha, int32_t beta) {
-  if (ply - root_ply >= MAX_SEARCH_PLY) return qsearch_leaf(alpha, beta);
+  const AttackCounts counts[2] = {count_attacks(0), count_attacks(1)};
+  return search_counted(depth, alpha, beta, counts);
+}
+
+int32_t search_counted(int32_t depth, int32_t alpha, int32_t beta, const AttackCounts (&counts)[2]) {
+  if (ply - root_ply >= MAX_SEARCH_PLY) return qsearch_leaf_counted(alpha, beta, counts);
   nodes++;
   if (stop_poll_due() && poll_stop()) return 0;
   const int32_t alpha0 = alpha, beta0 = beta;
@@ -61,7 +66,7 @@ int32_t search(int32_t depth, int32_t alpha, int32_t beta) {
   if (tt_move) history[tt_move] |= TT_MOVE_MARK;
 
   const int side = ply & 1;
-  const uint64_t attacked = attacked_squares(side ^ 1);
+  const uint64_t attacked = attacked_squares(counts[side ^ 1]);
   const bool check = (attacked & bit(king_square_of(side))) != 0;
   const int base = move_sp;
   generate_search_moves(0, attacked);
@@ -74,12 +79,17 @@ int32_t search(int32_t depth, int32_t alpha, int32_t beta) {
     // The moves come in the order of a sorted slice, taken from its top.
     bring_best_to_top(move_stack + base, move_stack + move_sp);
     const Move m = move_stack[--move_sp].move;
+    const int piece = position.board[move_from(m)], victim = position.board[move_to(m)];
+    const uint64_t occupied = occupied_squares();
     make_move(m);
-    if (mover_left_king_attacked()) {
+    AttackCounts child[2] = {counts[0], counts[1]};
+    count_made_move(child, m, piece, victim, occupied);
+    if (attacked_squares(child[side ^ 1]) & bit(king_square_of(side))) {  // left in check
       unmake_move();
       continue;
     }
-    int32_t score = child_depth > 0 ? -search(child_depth, -beta, -alpha) : -qsearch_leaf(-beta, -alpha);
+    int32_t score = child_depth > 0 ? -search_counted(child_depth, -beta, -alpha, child)
+                                    : -qsearch_leaf_counted(-beta, -alpha, child);
     if (score < MATE_BAND) score++;
     unmake_move();
     if (search_stopped) {

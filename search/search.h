@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "position/bitboard.h"
 #include "position/capacity.h"
 #include "position/move.h"
 
@@ -71,6 +72,12 @@ int32_t qsearch(int32_t alpha, int32_t beta);
 // The quiescence search of a leaf, with a fresh node budget.
 int32_t qsearch_leaf(int32_t alpha, int32_t beta);
 int32_t search(int32_t depth, int32_t alpha, int32_t beta);
+
+// The same with both sides' attack counts of the position at hand: the searches hand them
+// from node to node, brought up to date move by move, instead of counting afresh.
+int32_t qsearch_counted(int32_t alpha, int32_t beta, const AttackCounts (&counts)[2]);
+int32_t qsearch_leaf_counted(int32_t alpha, int32_t beta, const AttackCounts (&counts)[2]);
+int32_t search_counted(int32_t depth, int32_t alpha, int32_t beta, const AttackCounts (&counts)[2]);
 
 // Empties the transposition table and the history counters, as before every computer move.
 void clear_search_tables();
