@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
-# time_guard.sh TOBRIK: "st 1" gives a budget of 1000 ms; on a board crowded with queens the
-# first iteration of "test 32" takes most of a second and the second one minutes. Under a
-# running clock the search must abandon the second iteration at four times the budget: the
-# session ends within about four seconds (or just after the first iteration, where that alone
-# outlasts the budget), its last search line is that of the first iteration, and the position
-# is unchanged ("ls" lists the same moves before and after).
+# time_guard.sh TOBRIK: a budget of 3700 ms ("time 30000", the xboard clock in centiseconds)
+# for "test 32" on a board of pawns about to promote, where depth 7 ends within the budget
+# and depth 8 takes several times four of it. Under a running clock the search must abandon
+# the iteration still running at four times the budget (or, on a slower machine, stop after
+# an iteration that ends past the budget, as always). Checked: the session ends by then, with
+# a little room for start-up and the reading of the clock; the search lines are those of
+# consecutive completed iterations, the last one with its principal variation when a later
+# iteration was abandoned; and the position is unchanged ("ls" lists the same moves before
+# and after).
 set -u
 out=$(mktemp)
 trap 'rm -f "$out" "$out".*' EXIT
 export ASAN_OPTIONS=${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}verify_asan_link_order=0
+budget=3700
 session='force
-fen qqqqkqqq/qqqq1qqq/8/8/8/8/QQQQ1QQQ/QQQQKQQQ w - -
+fen 4k3/PPPPPPPP/8/8/8/8/pppppppp/4K3 w - -
 ls
-st 1
+time 30000
 test 32
 ls
 quit
@@ -23,16 +27,25 @@ status=$?
 ms=$(( ($(date +%s%N) - begin) / 1000000 ))
 fail=0
 [ "$status" -eq 0 ] || { echo "exit status $status"; fail=1; }
-lines=$(grep -a -c -E '^[0-9]+ [-+][0-9]+\.[0-9]{2} [0-9]+ [0-9]+ ' "$out")
-first=$(grep -a -m 1 -E '^1 [-+][0-9]+\.[0-9]{2} [0-9]+ [0-9]+ ' "$out")
-[ "$lines" -eq 1 ] || { echo "$lines search lines, expected the first iteration's alone"; fail=1; }
-first_ms=$(echo "$first" | cut -d' ' -f3)
-limit=$(( (${first_ms:-0} > 4000 ? ${first_ms:-0} : 4000) + 1500 ))
+grep -a -E '^[0-9]+ [-+][0-9]+\.[0-9]{2} [0-9]+ [0-9]+ ' "$out" > "$out.lines"
+depths=$(cut -d' ' -f1 "$out.lines" | tr '\n' ' ')
+expected=$(seq -s ' ' 1 "$(wc -l < "$out.lines")")
+[ "$depths" = "$expected " ] || { echo "iterations '$depths', expected '$expected '"; fail=1; }
+last=$(tail -n 1 "$out.lines")
+last_ms=$(echo "$last" | cut -d' ' -f3)
+first_ms=$(head -n 1 "$out.lines" | cut -d' ' -f3)
+if [ "${last_ms:-0}" -lt "$budget" ]; then
+  how="the iteration after depth ${last%% *} was abandoned"
+  [[ $last =~ [0-9]\ \ [a-h][1-8] ]] || { echo "the last line has no principal variation"; fail=1; }
+else
+  how="depth ${last%% *} ended past the budget"
+fi
+limit=$(( (${first_ms:-0} > 4 * budget ? ${first_ms:-0} : 4 * budget) + 2000 ))
 [ "$ms" -le "$limit" ] || { echo "the session took $ms ms, more than $limit"; fail=1; }
 awk -v out="$out" '/moves are:/{k++; n=1; next} / moves?$/{n=0} n{print | ("sort > " out "." k)}' "$out"
 cmp -s "$out.1" "$out.2" && [ -s "$out.1" ] || { echo "the position changed"; fail=1; }
 if [ "$fail" -ne 0 ]; then
-  echo "output:"; tail -n 30 "$out"
+  echo "output:"; grep -a -v -E '^[a-h][1-8][a-h][1-8]' "$out" | tail -n 20
   exit 1
 fi
-echo "ended after $ms ms; first iteration: $first"
+echo "ended after $ms ms: $how"
