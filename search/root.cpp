@@ -54,14 +54,14 @@ int32_t search_root_move(Move m, int32_t d, int32_t alpha, int32_t beta,
   const int piece = position.board[move_from(m)], victim = position.board[move_to(m)];
   const uint64_t occupied = occupied_squares();
   make_move(m);
-  AttackCounts child[2] = {counts[0], counts[1]};
-  count_made_move(child, m, piece, victim, occupied);
   int32_t score;
   if (d == 1) {
     pv_sp = 0;
+    AttackCounts child[2] = {counts[0], counts[1]};
+    count_made_move(child, m, piece, victim, occupied);
     score = -qsearch_leaf_counted(-beta, -alpha, child);
   } else {
-    score = -search_counted(d - 1, -beta, -alpha, child);
+    score = -search_after_move(d - 1, -beta, -alpha, {counts, m, piece, victim, occupied});
   }
   unmake_move();
   return score;

@@ -41,8 +41,27 @@ int32_t search(int32_t depth, int32_t alpha, int32_t beta) {
   return search_counted(depth, alpha, beta, counts);
 }
 
-int32_t search_counted(int32_t depth, int32_t alpha, int32_t beta, const AttackCounts (&counts)[2]) {
-  if (ply - root_ply >= MAX_SEARCH_PLY) return qsearch_leaf_counted(alpha, beta, counts);
+namespace {
+
+// Brings a node's counts up to date, or finds them ready.
+struct NodeCounts {
+  const AttackCounts (*ready)[2];
+  const CountsBeforeMove* pending;
+  AttackCounts own[2];
+
+  const AttackCounts (&get())[2] {
+    if (!ready) {
+      own[0] = pending->before[0];
+      own[1] = pending->before[1];
+      count_made_move(own, pending->move, pending->piece, pending->victim, pending->occupied);
+      ready = &own;
+    }
+    return *ready;
+  }
+};
+
+int32_t search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCounts& node) {
+  if (ply - root_ply >= MAX_SEARCH_PLY) return qsearch_leaf_counted(alpha, beta, node.get());
   nodes++;
   if (stop_poll_due() && poll_stop()) return 0;
   const int32_t alpha0 = alpha, beta0 = beta;
@@ -65,6 +84,7 @@ int32_t search_counted(int32_t depth, int32_t alpha, int32_t beta, const AttackC
   }
   if (tt_move) history[tt_move] |= TT_MOVE_MARK;
 
+  const AttackCounts (&counts)[2] = node.get();
   const int side = ply & 1;
   const uint64_t attacked = attacked_squares(counts[side ^ 1]);
   const bool check = (attacked & bit(king_square_of(side))) != 0;
@@ -82,14 +102,22 @@ int32_t search_counted(int32_t depth, int32_t alpha, int32_t beta, const AttackC
     const int piece = position.board[move_from(m)], victim = position.board[move_to(m)];
     const uint64_t occupied = occupied_squares();
     make_move(m);
-    AttackCounts child[2] = {counts[0], counts[1]};
-    count_made_move(child, m, piece, victim, occupied);
-    if (attacked_squares(child[side ^ 1]) & bit(king_square_of(side))) {  // left in check
-      unmake_move();
-      continue;
+    int32_t score;
+    if (child_depth > 0) {
+      if (mover_left_king_attacked()) {
+        unmake_move();
+        continue;
+      }
+      score = -search_after_move(child_depth, -beta, -alpha, {counts, m, piece, victim, occupied});
+    } else {  // a leaf, which counts at once
+      AttackCounts child[2] = {counts[0], counts[1]};
+      count_made_move(child, m, piece, victim, occupied);
+      if (attacked_squares(child[side ^ 1]) & bit(king_square_of(side))) {  // left in check
+        unmake_move();
+        continue;
+      }
+      score = -qsearch_leaf_counted(-beta, -alpha, child);
     }
-    int32_t score = child_depth > 0 ? -search_counted(child_depth, -beta, -alpha, child)
-                                    : -qsearch_leaf_counted(-beta, -alpha, child);
     if (score < MATE_BAND) score++;
     unmake_move();
     if (search_stopped) {
@@ -120,6 +148,18 @@ int32_t search_counted(int32_t depth, int32_t alpha, int32_t beta, const AttackC
 
   if (wide && best_move && pv_sp < PV_STACK_SIZE) pv_stack[pv_sp++] = best_move;
   return best;
+}
+
+}  // namespace
+
+int32_t search_counted(int32_t depth, int32_t alpha, int32_t beta, const AttackCounts (&counts)[2]) {
+  NodeCounts node{&counts, nullptr, {}};
+  return search_node(depth, alpha, beta, node);
+}
+
+int32_t search_after_move(int32_t depth, int32_t alpha, int32_t beta, const CountsBeforeMove& counts) {
+  NodeCounts node{nullptr, &counts, {}};
+  return search_node(depth, alpha, beta, node);
 }
 
 }  // namespace tobrik

@@ -79,6 +79,17 @@ int32_t qsearch_counted(int32_t alpha, int32_t beta, const AttackCounts (&counts
 int32_t qsearch_leaf_counted(int32_t alpha, int32_t beta, const AttackCounts (&counts)[2]);
 int32_t search_counted(int32_t depth, int32_t alpha, int32_t beta, const AttackCounts (&counts)[2]);
 
+// The attack counts of a node given as those before the move that led to it, and the move:
+// the node brings them up to date only once it needs them, so that a node that ends on a
+// repetition or on a table entry never does.
+struct CountsBeforeMove {
+  const AttackCounts (&before)[2];
+  Move move;
+  int piece, victim;   // on the move's from- and to-square before it
+  uint64_t occupied;   // the occupancy before it
+};
+int32_t search_after_move(int32_t depth, int32_t alpha, int32_t beta, const CountsBeforeMove& counts);
+
 // Empties the transposition table and the history counters, as before every computer move.
 void clear_search_tables();
 
