@@ -52,41 +52,35 @@ int32_t pawn_terms(Bitboard white_pawns, Bitboard black_pawns) {
   return sum;
 }
 
-// The pawn terms of recent pawn structures, by a hash of both sides' pawns. An entry all
-// zero is right as it stands: no pawns score nothing.
+// The pawn terms of recent pawn structures, by a hash of both sides' pawns, and the files
+// that make the rook terms.
 struct PawnEntry {
   Bitboard white, black;
+  bool filled;
   int32_t terms;
-  uint8_t white_files, black_files;  // bit f: the side has a pawn on file f
+  Bitboard open;        // the squares of the files without pawns
+  Bitboard white_half;  // of the files with Black's pawns alone (half open for White)
+  Bitboard black_half;  // of the files with White's pawns alone
 };
 constexpr int PAWN_CACHE_BITS = 12;
 PawnEntry pawn_cache[1 << PAWN_CACHE_BITS];
 
-// Bit f is set when the set holds a square of file f.
-inline uint8_t files_of(Bitboard b) {
-  uint8_t files = 0;
-  for (int f = 0; f < 8; f++) files |= static_cast<uint8_t>(((b >> (8 * f)) & 0xFF) != 0) << f;
+// The squares of the files on which the set has a square.
+inline Bitboard files_of(Bitboard b) {
+  Bitboard files = 0;
+  for (int f = 0; f < 8; f++)
+    if ((b >> (8 * f)) & 0xFF) files |= FILE_A << (8 * f);
   return files;
 }
 
 inline const PawnEntry& pawn_entry(Bitboard white_pawns, Bitboard black_pawns) {
   const uint64_t h = (white_pawns ^ (black_pawns * 0x9E3779B97F4A7C15ULL)) * 0xD6E8FEB86659FD93ULL;
   PawnEntry& e = pawn_cache[h >> (64 - PAWN_CACHE_BITS)];
-  if (e.white != white_pawns || e.black != black_pawns)
-    e = {white_pawns, black_pawns, pawn_terms(white_pawns, black_pawns), files_of(white_pawns),
-         files_of(black_pawns)};
-  return e;
-}
-
-// A rook on a file without pawns of its own side: 20 when the file has no pawn at all,
-// 10 when it has the enemy's.
-inline int32_t rook_terms(Bitboard rooks, uint8_t own_files, uint8_t enemy_files) {
-  int32_t sum = 0;
-  for (; rooks;) {
-    const int f = file_of(pop_square(rooks));
-    if (!((own_files >> f) & 1)) sum += (enemy_files >> f) & 1 ? 10 : 20;
+  if (e.white != white_pawns || e.black != black_pawns || !e.filled) {
+    const Bitboard w = files_of(white_pawns), b = files_of(black_pawns);
+    e = {white_pawns, black_pawns, true, pawn_terms(white_pawns, black_pawns), ~(w | b), b & ~w, w & ~b};
   }
-  return sum;
+  return e;
 }
 
 }  // namespace
@@ -97,8 +91,11 @@ int32_t evaluate(const AttackCounts& white, const AttackCounts& black) {
   int32_t sum = square_value_sum;
   const PawnEntry& pawns = pawn_entry(piece_squares[WHITE_PAWN], piece_squares[BLACK_PAWN]);
   sum += pawns.terms;
-  sum += rook_terms(piece_squares[WHITE_ROOK], pawns.white_files, pawns.black_files);
-  sum -= rook_terms(piece_squares[BLACK_ROOK], pawns.black_files, pawns.white_files);
+  // A rook on a file without pawns of its own side: 20 when the file has no pawn at all,
+  // 10 when it has the enemy's.
+  const Bitboard white_rooks = piece_squares[WHITE_ROOK], black_rooks = piece_squares[BLACK_ROOK];
+  sum += 20 * (std::popcount(white_rooks & pawns.open) - std::popcount(black_rooks & pawns.open)) +
+         10 * (std::popcount(white_rooks & pawns.white_half) - std::popcount(black_rooks & pawns.black_half));
 
   // Square control: where one side's count is the higher, that side's weight. The counts are
   // compared plane by plane from the top, as numbers are digit by digit.
