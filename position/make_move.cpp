@@ -61,46 +61,13 @@ uint8_t* record_and_set_square(uint8_t* u, int s, uint8_t value) {
 
 }  // namespace
 
-void make_move(Move m) {
+void make_special_move(Move m) {
   const int from = move_from(m), to = move_to(m);
   uint8_t* const board = position.board;
   uint8_t* u = undo_log + undo_sp;
   *u++ = UNDO_MARK;
   board_sums_before[ply] = {piece_key, square_value_sum};
   if (position.ep_square) u = record_and_set(u, position.ep_square, EP_SQUARE, 0);
-
-  if (!(m & MOVE_SPECIAL)) {
-    // A plain move, the common case: the piece, and what it takes, by their sets.
-    const uint8_t piece = board[from], victim = board[to];
-    ply++;
-    if (victim != EMPTY || piece == WHITE_PAWN || piece == BLACK_PAWN) {
-      *u++ = position.irreversible_ply;
-      *u++ = IRREVERSIBLE_PLY;
-      position.irreversible_ply = static_cast<uint8_t>(ply);
-    }
-    u[0] = victim;
-    u[1] = static_cast<uint8_t>(to);
-    u[2] = piece;
-    u[3] = static_cast<uint8_t>(from);
-    u += 4;
-    const uint64_t f = uint64_t{1} << from, t = uint64_t{1} << to;
-    piece_squares[piece] ^= f | t;
-    colour_squares[colour_of[piece]] ^= f | t;
-    piece_squares[victim] ^= t;  // the empty square's entries are scratch
-    colour_squares[colour_of[victim]] ^= t;
-    piece_key ^= piece_keys[piece][from] ^ piece_keys[piece][to] ^ piece_keys[victim][to];
-    square_value_sum += square_values[piece][to] - square_values[piece][from] - square_values[victim][to];
-    board[to] = piece;
-    board[from] = EMPTY;
-    const uint8_t rights = castle_mask[from] | castle_mask[to];
-    if (rights & position.castle_flags) {
-      *u++ = position.castle_flags;
-      *u++ = CASTLE_FLAGS;
-      position.castle_flags &= static_cast<uint8_t>(~rights);
-    }
-    undo_sp = static_cast<int>(u - undo_log);
-    return;
-  }
 
   const uint8_t piece = board[from];
   switch (rank_of(from)) {
@@ -135,29 +102,6 @@ void make_move(Move m) {
   ply++;
   u = move_piece(u, from, to);
   undo_sp = static_cast<int>(u - undo_log);
-}
-
-void unmake_move() {
-  uint8_t* const bytes = position_bytes();
-  int sp = undo_sp;
-  while (static_cast<int8_t>(undo_log[sp - 1]) >= 0) {
-    const uint8_t location = undo_log[sp - 1], old = undo_log[sp - 2];
-    if (location < 64) {
-      // The sets follow the square; the key and the value sum come back whole below.
-      const uint8_t now = bytes[location];
-      const uint64_t b = uint64_t{1} << location;
-      piece_squares[now] ^= b;
-      piece_squares[old] ^= b;
-      colour_squares[colour_of[now]] ^= b;
-      colour_squares[colour_of[old]] ^= b;
-    }
-    bytes[location] = old;
-    sp -= 2;
-  }
-  undo_sp = sp - 1;
-  ply--;
-  piece_key = board_sums_before[ply].key;
-  square_value_sum = board_sums_before[ply].value;
 }
 
 }  // namespace tobrik

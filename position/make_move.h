@@ -4,7 +4,9 @@
 #include <cstdint>
 
 #include "position/capacity.h"
+#include "position/hash.h"
 #include "position/move.h"
+#include "position/position.h"
 
 namespace tobrik {
 
@@ -29,7 +31,80 @@ struct BoardSums {
 };
 inline BoardSums board_sums_before[HASH_HISTORY_SIZE];
 
-void make_move(Move m);
-void unmake_move();
+// Castling, a double step, en passant and promotions: the moves with MOVE_SPECIAL.
+void make_special_move(Move m);
+
+// Appends the move's record to the undo log and plays it; inline for the plain moves that
+// the search makes at every node.
+inline void make_move(Move m) {
+  if (m & MOVE_SPECIAL) {
+    make_special_move(m);
+    return;
+  }
+  const int from = move_from(m), to = move_to(m);
+  uint8_t* const board = position.board;
+  uint8_t* u = undo_log + undo_sp;
+  *u++ = UNDO_MARK;
+  board_sums_before[ply] = {piece_key, square_value_sum};
+  if (position.ep_square) {
+    *u++ = position.ep_square;
+    *u++ = EP_SQUARE;
+    position.ep_square = 0;
+  }
+  // The piece, and what it takes, by their sets.
+  const uint8_t piece = board[from], victim = board[to];
+  ply++;
+  if (victim != EMPTY || piece == WHITE_PAWN || piece == BLACK_PAWN) {
+    *u++ = position.irreversible_ply;
+    *u++ = IRREVERSIBLE_PLY;
+    position.irreversible_ply = static_cast<uint8_t>(ply);
+  }
+  u[0] = victim;
+  u[1] = static_cast<uint8_t>(to);
+  u[2] = piece;
+  u[3] = static_cast<uint8_t>(from);
+  u += 4;
+  const uint64_t f = uint64_t{1} << from, t = uint64_t{1} << to;
+  piece_squares[piece] ^= f | t;
+  colour_squares[colour_of[piece]] ^= f | t;
+  piece_squares[victim] ^= t;  // the empty square's entries are scratch
+  colour_squares[colour_of[victim]] ^= t;
+  piece_key ^= piece_keys[piece][from] ^ piece_keys[piece][to] ^ piece_keys[victim][to];
+  square_value_sum += square_values[piece][to] - square_values[piece][from] - square_values[victim][to];
+  board[to] = piece;
+  board[from] = EMPTY;
+  const uint8_t rights = castle_mask[from] | castle_mask[to];
+  if (rights & position.castle_flags) {
+    *u++ = position.castle_flags;
+    *u++ = CASTLE_FLAGS;
+    position.castle_flags &= static_cast<uint8_t>(~rights);
+  }
+  undo_sp = static_cast<int>(u - undo_log);
+}
+
+// Takes back the newest record.
+inline void unmake_move() {
+  uint8_t* const bytes = position_bytes();
+  int sp = undo_sp;
+  while (static_cast<int8_t>(undo_log[sp - 1]) >= 0) {
+    const uint8_t location = undo_log[sp - 1], old = undo_log[sp - 2];
+    if (location < 64) {
+      // The sets follow the square; the key and the value sum come back whole below.
+      const uint8_t now = bytes[location];
+      const uint64_t b = uint64_t{1} << location;
+      piece_squares[now] ^= b;
+      piece_squares[old] ^= b;
+      colour_squares[colour_of[now]] ^= b;
+      colour_squares[colour_of[old]] ^= b;
+    }
+    bytes[location] = old;
+    sp -= 2;
+  }
+  undo_sp = sp - 1;
+  ply--;
+  piece_key = board_sums_before[ply].key;
+  square_value_sum = board_sums_before[ply].value;
+}
+
 
 }  // namespace tobrik
