@@ -263,11 +263,6 @@ inline Bitboard piece_attacks(int p, int s, Bitboard occupied) {
 // slider sees a square when the square's own slider lookup reaches the slider).
 void count_last_move(AttackCounts (&c)[2], Bitboard occupied);
 
-// The same for one piece's step from `from` to `to`, where it stands as piece_after (a pawn
-// promotes), taking victim there or nothing (EMPTY).
-void count_step(AttackCounts (&c)[2], int from, int to, int piece_before, int piece_after,
-                int victim, Bitboard occupied);
-
 // The same for castling: the king from king_from to king_to, the rook from rook_from to
 // rook_to.
 void count_castling(AttackCounts (&c)[2], int king_from, int king_to, int rook_from, int rook_to,
@@ -277,7 +272,59 @@ void count_castling(AttackCounts (&c)[2], int king_from, int king_to, int rook_f
 // of the quiescence search: the piece moved from `from` to `to` and took victim there. `to`
 // stays occupied, so only the sliders that saw `from` see further now, and what they see
 // beyond it is all they gain.
-void count_capture(AttackCounts (&c)[2], int from, int to, int piece, int victim, Bitboard occupied);
+inline void count_capture(AttackCounts (&c)[2], int from, int to, int piece, int victim, Bitboard occupied) {
+  const Bitboard after = occupied & ~bit(from);
+  const int side = colour_of[piece];
+  replace_attacks(c[side], piece_attacks(piece, from, occupied), piece_attacks(piece, to, after));
+  remove_attacks(c[side ^ 1], piece_attacks(victim, to, occupied));
+  const Bitboard others = ~bit(to);
+  const Bitboard straight = (straight_sliders(0) | straight_sliders(1)) & others;
+  for (Bitboard b = rook_attacks(from, occupied) & straight; b;) {
+    const int s = pop_square(b);
+    add_attacks(c[colour_of[position.board[s]]], rook_attacks(s, after) & ~rook_attacks(s, occupied));
+  }
+  const Bitboard diagonal = (diagonal_sliders(0) | diagonal_sliders(1)) & others;
+  for (Bitboard b = bishop_attacks(from, occupied) & diagonal; b;) {
+    const int s = pop_square(b);
+    add_attacks(c[colour_of[position.board[s]]], bishop_attacks(s, after) & ~bishop_attacks(s, occupied));
+  }
+}
+
+// The sliders of both sides, read once: the counts written meanwhile could be the piece
+// sets for all the compiler knows.
+struct Sliders {
+  Bitboard straight = straight_sliders(0) | straight_sliders(1);
+  Bitboard diagonal = diagonal_sliders(0) | diagonal_sliders(1);
+  // Those that see square s: whose rays reach it.
+  Bitboard seeing(int s, Bitboard occupied) const {
+    return (rook_attacks(s, occupied) & straight) | (bishop_attacks(s, occupied) & diagonal);
+  }
+};
+
+// The sliders of the set see through a changed occupancy now: their attacks from before
+// give way to those of after.
+inline void recount_sliders(AttackCounts (&c)[2], Bitboard sliders, Bitboard before, Bitboard after) {
+  while (sliders) {
+    const int s = pop_square(sliders);
+    const int p = position.board[s];
+    replace_attacks(c[colour_of[p]], piece_attacks(p, s, before), piece_attacks(p, s, after));
+  }
+}
+
+// The same for one piece's step from `from` to `to`, where it stands as piece_after (a pawn
+// promotes), taking victim there or nothing (EMPTY).
+inline void count_step(AttackCounts (&c)[2], int from, int to, int piece_before, int piece_after,
+                       int victim, Bitboard occupied) {
+  const Sliders sliders;
+  const Bitboard after = (occupied & ~bit(from)) | bit(to);
+  const int side = colour_of[piece_before];
+  replace_attacks(c[side], piece_attacks(piece_before, from, occupied),
+                  piece_attacks(piece_after, to, after));
+  if (victim != EMPTY) remove_attacks(c[side ^ 1], piece_attacks(victim, to, occupied));
+  // `to` changes only when it was empty.
+  const Bitboard seeing = sliders.seeing(from, occupied) | (victim == EMPTY ? sliders.seeing(to, occupied) : 0);
+  recount_sliders(c, seeing & ~(bit(from) | bit(to)), occupied, after);
+}
 
 // The same for the move m just made, by the kind of move: piece and victim stood on its
 // from- and to-square before it.
