@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "front/computer.h"
 #include "front/globals.h"
 #include "front/numbers.h"
 #include "position/attacks.h"
@@ -206,6 +207,7 @@ void new_game() {
 }
 
 void test_command(const char* line) {
+  if (!take_computer_search()) return;
   int32_t depth = max_depth;
   read_number(line, depth);
   root_search(depth);

@@ -32,6 +32,10 @@ void game_over(bool move_in_hand) {
 
 void computer_turn() {
   do {
+    if (!take_computer_search()) {
+      computer_side[0] = computer_side[1] = 0;
+      return;
+    }
     Move m = book_probe();
     if (m == 0) {
       book_size = 0;

@@ -1,6 +1,7 @@
 // libFuzzer target: arbitrary bytes go through the real command cycle as standard input
-// would, one input per fresh game. Output goes to /dev/null. Searches are kept shallow so
-// that one input runs in milliseconds.
+// would, one input per fresh game. Output goes to /dev/null. Searches are kept shallow, and
+// the computer searches at most a few times per input (then stops playing, as after "force"),
+// so that one input runs in milliseconds.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <ctime>
 
 #include "front/commands.h"
+#include "front/computer.h"
 #include "front/cycle.h"
 #include "front/globals.h"
 #include "position/hash.h"
@@ -22,6 +24,10 @@ namespace {
 
 // The deepest iteration of any search while fuzzing.
 constexpr int32_t FUZZ_DEPTH_CEILING = 2;
+
+// The most searches in one input (moves the computer plays, and "test"): "both", a run of
+// "go" or of "test" cannot turn an input into a whole game.
+constexpr int32_t FUZZ_SEARCH_CEILING = 8;
 
 // The calendar time every new game reads for its random seed (2026-01-01 00:00:00 UTC, the
 // time the transcript tests freeze), so that an input replays the same game every time.
@@ -46,6 +52,8 @@ void reset_program() {
   sigaction(SIGINT, &fuzzer_handler, nullptr);
 
   depth_ceiling = FUZZ_DEPTH_CEILING;
+  computer_search_ceiling = FUZZ_SEARCH_CEILING;
+  computer_searches = 0;
 }
 
 }  // namespace

@@ -1,0 +1,99 @@
+// libFuzzer target: position text alone. Each input is read as the text behind "fen" (up to
+// its first NUL byte) while a game is in progress. A refused text must leave that game
+// exactly as it was; an accepted one must give a sound position (see position_fault) with
+// fresh stacks, and in both variants every generated move must keep it sound and be taken
+// back exactly.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+#include "front/globals.h"
+#include "fuzz_support.h"
+#include "position/attacks.h"
+#include "position/hash.h"
+#include "position/make_move.h"
+#include "position/movegen.h"
+#include "position/position.h"
+
+namespace {
+
+using namespace tobrik;
+
+// The game in progress before each input: 1. e4 e5 2. Nf3 played, with two entries of an
+// outer caller on the move stack.
+void start_prior_game() {
+  knightmate = 0;
+  setup_board(START_POSITION);
+  for (const Move m : {make_move_code(33, 35), make_move_code(38, 36), make_move_code(48, 42)}) {
+    compute_attacks();
+    make_move(m);
+    hash_history[ply] = hash_key();
+  }
+  move_stack[0] = {111, 1};
+  move_stack[1] = {222, 2};
+  move_sp = 2;
+}
+
+fuzz::GameState before;
+
+void check_moves(const std::string& text) {
+  compute_attacks();
+  const int base = move_sp;
+  generate_moves(0);
+  const int end = move_sp;
+  for (int i = base; i < end; i++) {
+    const Move m = move_stack[i].move;
+    const int mover = position.board[move_from(m)];
+    const bool white = (ply & 1) == 0;
+    if (mover == EMPTY || (mover > BLACK_OFFSET) == white)
+      fuzz::fault("a generated move of no piece of the side to move", text);
+    const Position position_before = position;
+    const int32_t ply_before = ply;
+    const int undo_sp_before = undo_sp;
+    make_move(m);
+    if (const char* f = fuzz::position_fault())
+      fuzz::fault(f, "after the move " + fuzz::square_name(move_from(m)) + fuzz::square_name(move_to(m)) +
+                         " from " + text + " in " + (knightmate ? "Knightmate" : "normal chess"));
+    unmake_move();
+    if (std::memcmp(&position_before, &position, sizeof position) != 0 || ply_before != ply ||
+        undo_sp_before != undo_sp)
+      fuzz::fault("unmaking a move does not restore the position",
+                  fuzz::square_name(move_from(m)) + fuzz::square_name(move_to(m)) + " from " + text);
+  }
+  move_sp = base;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const int null_fd = open("/dev/null", O_WRONLY);  // "fen error"
+  if (null_fd >= 0) {
+    dup2(null_fd, STDOUT_FILENO);
+    close(null_fd);
+  }
+  fill_zobrist();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text = fuzz::text_of_input(data, size);
+  start_prior_game();
+  before.take();
+  if (!setup_board(text.c_str())) {
+    if (!before.same()) fuzz::fault("a refused text changed the game", text);
+    return 0;
+  }
+  if (const char* f = fuzz::position_fault()) fuzz::fault(f, text);
+  if (ply != 0 && ply != 1) fuzz::fault("the ply is not the side to move", text);
+  if (undo_sp != 0 || move_sp != 0) fuzz::fault("the stacks are not empty", text);
+  if (position.irreversible_ply != ply) fuzz::fault("the irreversible ply is not the side to move", text);
+  if (hash_history[ply] != hash_key()) fuzz::fault("the key of the position is not recorded", text);
+  for (const int variant : {0, 1}) {
+    knightmate = variant;
+    check_moves(text);
+  }
+  knightmate = 0;
+  return 0;
+}
