@@ -15,6 +15,7 @@
 #include "front/computer.h"
 #include "front/cycle.h"
 #include "front/globals.h"
+#include "fuzz_support.h"
 #include "position/hash.h"
 #include "search/book.h"
 #include "search/root.h"
@@ -81,5 +82,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (input == nullptr) return 0;
   tobrik::command_cycle(input);
   std::fclose(input);
+
+  // The game the session leaves behind is sound and at rest: nothing on the move stack, the
+  // position's key recorded at its ply.
+  using namespace tobrik;
+  if (const char* f = fuzz::position_fault(true)) fuzz::fault(f, fuzz::describe_position());
+  if (move_sp != 0) fuzz::fault("entries left on the move stack");
+  if (ply < 0 || ply >= HASH_HISTORY_SIZE) fuzz::fault("the ply left its room");
+  if (hash_history[ply] != hash_key()) fuzz::fault("the key of the position is not recorded", fuzz::describe_position());
   return 0;
 }

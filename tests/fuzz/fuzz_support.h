@@ -69,8 +69,10 @@ inline std::string describe_position() {
 // What the rest of the program relies on in every position it plays from: a piece code on
 // every square, no pawn on the first or last rank, a castling right only with its king and
 // rook at home, an en-passant square only on the pawn of the side not to move that has just
-// stepped two squares (the square it passed over empty). Returns the first fault, or nullptr.
-inline const char* position_fault() {
+// stepped two squares (the square it passed over empty). "white" and "black" give the move
+// to either side and keep the en-passant square; with either_side the pawn may be of the
+// side to move. Returns the first fault, or nullptr.
+inline const char* position_fault(bool either_side = false) {
   const uint8_t* b = position.board;
   for (int s = 0; s < 64; s++) {
     if (b[s] >= PIECE_CODES) return "a square holds no piece code";
@@ -87,8 +89,9 @@ inline const char* position_fault() {
   if ((flags & BLACK_LONG) && b[7] != BLACK_ROOK) return "a black long right without the rook on a8";
   const int ep = position.ep_square;
   if (ep != 0) {
-    const bool white_to_move = (ply & 1) == 0;
+    bool white_to_move = (ply & 1) == 0;
     if (ep >= 64) return "an en-passant square off the board";
+    if (either_side) white_to_move = rank_of(ep) == 4;
     if (rank_of(ep) != (white_to_move ? 4 : 3)) return "an en-passant square off the double step's rank";
     if (b[ep] != (white_to_move ? BLACK_PAWN : WHITE_PAWN)) return "an en-passant square without the enemy pawn";
     if (b[white_to_move ? ep + 1 : ep - 1] != EMPTY) return "an en-passant pawn that passed no empty square";
