@@ -2,6 +2,7 @@
 #include <map>
 #include <vector>
 
+#include "position/bitboard.h"
 #include "position_helpers.h"
 
 namespace tobrik::testing {
@@ -115,6 +116,33 @@ TEST_F(Attacks, WithoutAKingTheCheckTestLooksAtA1) {
   // Of two kings of one colour the later one in square order counts.
   load("K7/8/8/8/8/8/8/K7 w");
   EXPECT_EQ(sides[0].king_square, sq("a8"));
+}
+
+// The squares whose occupancy can block a slider: every square of each ray but its last,
+// and nothing towards an edge the slider stands on. (The tables are filled as the program
+// starts; the sanitizer build checks that filling them reads nothing outside a ray.)
+TEST(SliderTables, BlockerMasksLeaveOutTheLastSquareOfEachRay) {
+  const int straight[4][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
+  const int diagonal[4][2] = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
+  auto mask_of = [](int s, const int (&dirs)[4][2]) {
+    uint64_t m = 0;
+    for (const auto& d : dirs) {
+      int f = file_of(s) + d[0], r = rank_of(s) + d[1];
+      while (f + d[0] >= 0 && f + d[0] < 8 && r + d[1] >= 0 && r + d[1] < 8) {
+        m |= uint64_t{1} << make_square(f, r);
+        f += d[0];
+        r += d[1];
+      }
+    }
+    return m;
+  };
+  for (int s = 0; s < 64; s++) {
+    EXPECT_EQ(slider_tables.rook[s].mask, mask_of(s, straight)) << s;
+    EXPECT_EQ(slider_tables.bishop[s].mask, mask_of(s, diagonal)) << s;
+  }
+  EXPECT_EQ(std::popcount(slider_tables.rook[sq("a1")].mask), 12);
+  EXPECT_EQ(std::popcount(slider_tables.bishop[sq("h8")].mask), 6);
+  EXPECT_EQ(std::popcount(slider_tables.bishop[sq("d4")].mask), 9);
 }
 
 }  // namespace
