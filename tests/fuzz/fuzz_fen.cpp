@@ -2,16 +2,21 @@
 // its first NUL byte) while a game is in progress. A refused text must leave that game
 // exactly as it was; an accepted one must give a sound position (see position_fault) with
 // fresh stacks, and in both variants every generated move must keep it sound and be taken
-// back exactly.
+// back exactly. Beside that, the search's own routines must agree with the generator and
+// the attack maps they stand in for: the set-based generator, the bit-sliced attack counts
+// and the legality test from the piece sets.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "front/globals.h"
 #include "fuzz_support.h"
 #include "position/attacks.h"
+#include "position/bitboard.h"
 #include "position/hash.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
@@ -38,11 +43,52 @@ void start_prior_game() {
 
 fuzz::GameState before;
 
+std::string where(const std::string& text) {
+  return text + " in " + (knightmate ? "Knightmate" : "normal chess");
+}
+
+std::string move_text(Move m) { return fuzz::square_name(move_from(m)) + fuzz::square_name(move_to(m)); }
+
+// The entries the set-based generator of the search appends are those of generate_moves,
+// keys included, in an order of their own; [base, end) holds generate_moves' own.
+void compare_generators(uint16_t threshold, int base, int end, const std::string& text) {
+  const int side = ply & 1;
+  generate_search_moves(threshold, attacked_squares(side ^ 1));
+  std::vector<uint32_t> ours, search;
+  for (int i = base; i < end; i++) ours.push_back(sort_value(move_stack[i]));
+  for (int i = end; i < move_sp; i++) search.push_back(sort_value(move_stack[i]));
+  move_sp = end;
+  std::sort(ours.begin(), ours.end());
+  std::sort(search.begin(), search.end());
+  if (ours != search)
+    fuzz::fault("the search's generator and generate_moves disagree",
+                "threshold " + std::to_string(threshold) + " from " + where(text));
+}
+
+// The bit-sliced attack counts agree with the attack maps.
+void compare_attack_counts(const std::string& text) {
+  for (int side = 0; side < 2; side++) {
+    const AttackCounts c = count_attacks(side);
+    for (int s = 0; s < 64; s++) {
+      int n = 0;
+      for (int i = 0; i < 5; i++) n |= static_cast<int>((c.plane[i] >> s) & 1) << i;
+      if (n != sides[side].attacks[s])
+        fuzz::fault("the attack counts disagree with the attack maps",
+                    fuzz::square_name(s) + " from " + where(text));
+    }
+  }
+}
+
 void check_moves(const std::string& text) {
   compute_attacks();
+  compare_attack_counts(text);
   const int base = move_sp;
+  generate_moves(CAPTURE_KEY);
+  compare_generators(CAPTURE_KEY, base, move_sp, text);
+  move_sp = base;
   generate_moves(0);
   const int end = move_sp;
+  compare_generators(0, base, end, text);
   for (int i = base; i < end; i++) {
     const Move m = move_stack[i].move;
     const int mover = position.board[move_from(m)];
@@ -53,16 +99,19 @@ void check_moves(const std::string& text) {
     const int32_t ply_before = ply;
     const int undo_sp_before = undo_sp;
     make_move(m);
-    if (const char* f = fuzz::position_fault())
-      fuzz::fault(f, "after the move " + fuzz::square_name(move_from(m)) + fuzz::square_name(move_to(m)) +
-                         " from " + text + " in " + (knightmate ? "Knightmate" : "normal chess"));
+    if (const char* f = fuzz::position_fault()) fuzz::fault(f, "after the move " + move_text(m) + " from " + where(text));
+    // The search's legality test, from the piece sets, agrees with the attack maps'.
+    const bool left_king_attacked = mover_left_king_attacked();
+    compute_attacks();
+    if (left_king_attacked != mover_in_check())
+      fuzz::fault("the legality tests disagree", move_text(m) + " from " + where(text));
     unmake_move();
     if (std::memcmp(&position_before, &position, sizeof position) != 0 || ply_before != ply ||
         undo_sp_before != undo_sp)
-      fuzz::fault("unmaking a move does not restore the position",
-                  fuzz::square_name(move_from(m)) + fuzz::square_name(move_to(m)) + " from " + text);
+      fuzz::fault("unmaking a move does not restore the position", move_text(m) + " from " + where(text));
   }
   move_sp = base;
+  compute_attacks();
 }
 
 }  // namespace
