@@ -4,7 +4,7 @@
 // fresh stacks, and in both variants every generated move must keep it sound and be taken
 // back exactly. Beside that, the search's own routines must agree with the generator and
 // the attack maps they stand in for: the set-based generator, the bit-sliced attack counts
-// and the legality test from the piece sets.
+// and the check and legality tests from the piece sets.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -82,6 +82,7 @@ void compare_attack_counts(const std::string& text) {
 void check_moves(const std::string& text) {
   compute_attacks();
   compare_attack_counts(text);
+  if (side_to_move_in_check() != in_check()) fuzz::fault("the check tests disagree", where(text));
   const int base = move_sp;
   generate_moves(CAPTURE_KEY);
   compare_generators(CAPTURE_KEY, base, move_sp, text);
