@@ -158,3 +158,27 @@ TEST_F(QsearchTest, NodeBudgetBoundsOneLeaf) {
 
 }  // namespace
 }  // namespace tobrik::testing
+
+namespace tobrik::testing {
+namespace {
+
+// A stop noticed in a child (its node is the one that looks at the clock) ends the parent
+// too: it returns 0 at once, with the position and the move stack as it found them.
+TEST_F(QsearchTest, AStopInAChildEndsTheParent) {
+  const int base = 5;
+  start("4k3/8/8/3p4/4P3/8/8/4K3 w - -", base);
+  qsearch_nodes_left = QSEARCH_NODE_BUDGET;
+  nodes = STOP_POLL_INTERVAL - 2;  // the root is node 1023, its first child 1024
+  hard_deadline = 1;               // long past
+  const int32_t score = qsearch(-INF_SCORE, INF_SCORE);
+  const bool stopped = search_stopped;
+  search_stopped = false;
+  hard_deadline = 0;
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(score, 0);
+  EXPECT_EQ(nodes, STOP_POLL_INTERVAL);
+  expect_unchanged(base);
+}
+
+}  // namespace
+}  // namespace tobrik::testing
