@@ -44,6 +44,12 @@ inline tt_slot tt[TT_ENTRIES];
 
 constexpr uint16_t TT_MOVE_MARK = 0xC000;
 
+// The move the table holds for a position key (as a node stores it), or 0.
+inline Move table_move(uint32_t key) {
+  const tt_entry& slot = tt[key >> 16].entry;
+  return slot.check == static_cast<uint16_t>(key) ? slot.move : 0;
+}
+
 inline Move pv_stack[PV_STACK_SIZE];
 inline int pv_sp;
 
