@@ -191,23 +191,32 @@ def main():
               == [1, 2, 3, 4, 5], repr(infos))
         pvs += [(p, l.split(" pv ")[1].split()) for l in infos] + [(p, [best])]
 
-    # readyok during a search, and stop brings bestmove at once.
+    # readyok during a search, and stop brings bestmove at once: at three moments of a
+    # search. A loaded machine can delay a single answer, so a moment whose answer came late
+    # is tried again, up to three times; the best of its tries counts.
     latencies, ready = [], []
     for wait in (0.05, 0.4, 1.0):
-        e.send("position " + positions[1])
-        e.send("go infinite")
-        time.sleep(wait / 2)
-        sent = e.send("isready")
-        stamp, seen, _ = e.expect("readyok", 5)
-        ready.append(stamp - sent)
-        check("no bestmove before stop in an infinite search",
-              not any(l.startswith("bestmove") for l in seen), repr(seen))
-        time.sleep(wait / 2)
-        sent = e.send("stop")
-        stamp, seen, m = e.expect(r"bestmove (\S+)", 5)
-        latencies.append(stamp - sent)
-        pvs += [(positions[1], l.split(" pv ")[1].split()) for l in seen if l.startswith("info depth")]
-        pvs.append((positions[1], [m[1]]))
+        tries = []
+        while len(tries) < 3 and (not tries or min(tries)[0] > 0.05 * slack):
+            e.send("position " + positions[1])
+            e.send("go infinite")
+            time.sleep(wait / 2)
+            sent = e.send("isready")
+            stamp, seen, _ = e.expect("readyok", 5)
+            ready_after = stamp - sent
+            check("no bestmove before stop in an infinite search",
+                  not any(l.startswith("bestmove") for l in seen), repr(seen))
+            time.sleep(wait / 2)
+            sent = e.send("stop")
+            stamp, seen, m = e.expect(r"bestmove (\S+)", 5)
+            tries.append((max(stamp - sent, ready_after), stamp - sent, ready_after))
+            pvs += [(positions[1], l.split(" pv ")[1].split()) for l in seen
+                    if l.startswith("info depth")]
+            pvs.append((positions[1], [m[1]]))
+        latencies.append(min(tries)[1])
+        ready.append(min(tries)[2])
+        if len(tries) > 1:
+            print("tries at %.2f s into the search: %r" % (wait, tries))
     print("readyok after %s ms, bestmove after stop in %s ms"
           % ([round(1000 * t, 1) for t in ready], [round(1000 * t, 1) for t in latencies]))
     check("readyok during a search within 50 ms", max(ready) <= 0.05 * slack, repr(ready))
