@@ -26,8 +26,9 @@ search_plan plan_search(const go_arguments& go, int side, int64_t overhead) {
     const int64_t moves = go.moves_to_go > 0 ? std::min(go.moves_to_go, MAX_MOVES_TO_GO)
                                              : DEFAULT_MOVES_TO_GO;
     const int64_t increment = std::max<int64_t>(go.increment[side], 0);
-    // The last move of a period may spend all that is usable; any other at most half of it.
-    const int64_t cap = moves == 1 ? usable : std::max<int64_t>(usable / 2, 1);
+    // No move spends more than half of what is usable, not even the last one before the
+    // time control, when the clock is filled again: the GUI's delays would be all that is left.
+    const int64_t cap = std::max<int64_t>(usable / 2, 1);
     const int64_t target = std::min(usable / moves + increment * 3 / 4, cap);
     limit(std::max<int64_t>(target / 2, 1), std::max<int64_t>(std::min(target * HARD_TARGETS, cap), 1));
   }

@@ -229,7 +229,7 @@ def main():
         (MIDDLE_GAME, "movetime 300", 300, 150),
         (MIDDLE_GAME, "wtime 60 btime 60", 60, 0),
         (MIDDLE_GAME, "wtime 1000 btime 1000 winc 0 binc 0", 200, 0),
-        (MIDDLE_GAME, "wtime 2000 btime 2000 movestogo 1", 2000, 0),
+        (MIDDLE_GAME, "wtime 2000 btime 2000 movestogo 1", 1000, 0),
         (None, "wtime 100000 btime 500 winc 100 binc 0", 500, 0),   # Black's clock counts
         (MIDDLE_GAME, "movetime 300 depth 2", 300, 0),
     ]

@@ -28,8 +28,8 @@ TEST(UciTimeControl, TheClockGivesATargetAndAHardLimitInsideIt) {
       {clock(1000, 1000), 0, 15, 90},
       // An increment: three quarters of it on top of the share.
       {clock(10000, 10000, 1000), 0, (9470 / 30 + 750) / 2, (9470 / 30 + 750) * 3},
-      // The last move of a period may use all that is usable, but not the margin.
-      {clock(2000, 2000, 0, 1), 0, 935, 1870},
+      // Even the last move of a period spends at most half of what is usable.
+      {clock(2000, 2000, 0, 1), 0, 467, 935},
       // Less than the overhead: move at once.
       {clock(20, 20), 0, 1, 1},
       {clock(0, 0), 1, 1, 1},
