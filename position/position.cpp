@@ -76,14 +76,14 @@ uint8_t sound_ep_square(const Position& p, int side_to_move, uint8_t square) {
 
 }  // namespace
 
-bool setup_board(const char* text) {
+bool setup_board(const char* text, bool report_error) {
   const unsigned char* c = reinterpret_cast<const unsigned char*>(text);
   while (std::isspace(*c)) c++;
 
   Position p{};
   c = read_placement(c, p);
   if (c == nullptr) {
-    std::puts("fen error\n");
+    if (report_error) std::puts("fen error\n");
     return false;
   }
 

@@ -77,9 +77,9 @@ inline int pop_square(uint64_t& mask) {
 
 inline constexpr char START_POSITION[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 
-// Reads a position text; on any fault writes "fen error" and leaves the game untouched.
-// Returns whether the text was accepted.
-bool setup_board(const char* text);
+// Reads a position text; on any fault writes "fen error" (unless told to stay silent) and
+// leaves the game untouched. Returns whether the text was accepted.
+bool setup_board(const char* text, bool report_error = true);
 void reset_stacks();
 
 }  // namespace tobrik

@@ -47,6 +47,13 @@ void print_principal_variation() {
   std::putchar('\n');
 }
 
+// The first root move that does not leave the mover's king attacked, or 0.
+Move first_legal_root_move() {
+  for (int i = 0; i < move_sp; i++)
+    if (!is_illegal(move_stack[i].move)) return move_stack[i].move;
+  return 0;
+}
+
 // Makes a legal root move, searches it and takes it back; counts are the root's attack
 // counts.
 int32_t search_root_move(Move m, int32_t d, int32_t alpha, int32_t beta,
@@ -70,7 +77,9 @@ int32_t search_root_move(Move m, int32_t d, int32_t alpha, int32_t beta,
 }  // namespace
 
 bool poll_stop() {
-  if (hard_deadline != 0 && search_clock() >= hard_deadline) search_stopped = true;
+  if ((hard_deadline != 0 && search_clock() >= hard_deadline) ||
+      (node_limit != 0 && nodes >= node_limit) || stop_request.load(std::memory_order_relaxed))
+    search_stopped = true;
   return search_stopped;
 }
 
@@ -101,16 +110,18 @@ Move root_search(int32_t depth_limit) {
   int32_t alpha = -INF_SCORE, beta = INF_SCORE;
   Move best_move = 0;
   int32_t best = -INF_SCORE;
-  // The first iteration always runs to its end; a later one still running at
-  // HARD_LIMIT_FACTOR times the budget is abandoned for the last completed one's move.
+  // Without a time limit the first iteration always runs to its end, and a later one still
+  // running at HARD_LIMIT_FACTOR times the budget is abandoned. A time limit holds from the
+  // first iteration on.
   search_stopped = false;
-  hard_deadline = 0;
+  hard_deadline = time_limit > 0 ? start + time_limit : 0;
   Move completed_move = 0;
   int32_t completed_score = 0;
   for (int32_t d = 1;; d++) {
-    if (d == 2) hard_deadline = start + int64_t{max_time} * HARD_LIMIT_FACTOR;
+    if (d == 2 && time_limit <= 0) hard_deadline = start + int64_t{max_time} * HARD_LIMIT_FACTOR;
+    int i = 0;
     best = -INF_SCORE - 1;
-    for (int i = 0; i < move_sp;) {
+    for (; i < move_sp;) {
       move_entry& e = move_stack[i];
       const uint64_t nodes_before = nodes;
       make_move(e.move);
@@ -141,8 +152,11 @@ Move root_search(int32_t depth_limit) {
       i++;
     }
     if (search_stopped) {
-      best_move = completed_move;
-      best = completed_score;
+      if (i == 0 || !stop_plays_current_best) {
+        best_move = completed_move;
+        best = completed_score;
+        if (best_move == 0) best_move = first_legal_root_move();
+      }
       break;
     }
     completed_move = best_move;
@@ -150,13 +164,19 @@ Move root_search(int32_t depth_limit) {
     if (move_sp <= 1) break;
 
     const int64_t elapsed = search_clock() - start;
-    if (search_clock() >= deadline) {
+    const bool out_of_time = search_clock() >= deadline;
+    if (iteration_sink) {
+      iteration_sink({d, best, elapsed, nodes, best_move});
+      pv_sp = 0;
+      if (out_of_time) break;
+    } else if (out_of_time) {
       print_score_fields(d, best, elapsed);
       std::fputs("\n\n", stdout);
       break;
+    } else {
+      print_score_fields(d, best, elapsed);
+      print_principal_variation();
     }
-    print_score_fields(d, best, elapsed);
-    print_principal_variation();
     sort_moves(move_stack + 1, move_stack + move_sp);
     alpha = best - 33;
     beta = best + 33;

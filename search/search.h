@@ -1,6 +1,7 @@
 // The full-width search below the root, its quiescence search, and their shared tables.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "position/bitboard.h"
@@ -43,6 +44,12 @@ inline tt_slot tt[TT_ENTRIES];
 
 constexpr uint16_t TT_MOVE_MARK = 0xC000;
 
+// The move the table holds for a position key (as a node stores it), or 0.
+inline Move table_move(uint32_t key) {
+  const tt_entry& slot = tt[key >> 16].entry;
+  return slot.check == static_cast<uint16_t>(key) ? slot.move : 0;
+}
+
 inline Move pv_stack[PV_STACK_SIZE];
 inline int pv_sp;
 
@@ -63,7 +70,14 @@ constexpr uint64_t STOP_POLL_INTERVAL = 1024;
 inline bool search_stopped;
 // 0 for none; otherwise the clock reading at which a running search stops.
 inline int64_t hard_deadline;
-// Reads the clock and sets search_stopped when the hard deadline has passed. Returns it.
+// Set from another thread (a GUI's "stop" or "quit"); the search notices it at its next look
+// at the clock. The root search never clears it: whoever sets it clears it before starting
+// the next search.
+inline std::atomic<bool> stop_request{false};
+// 0 for none; otherwise a search that has counted this many nodes stops at its next look.
+inline uint64_t node_limit;
+// Reads the clock and sets search_stopped when the hard deadline has passed, the node limit
+// is reached or a stop was requested. Returns it.
 bool poll_stop();
 // Whether a node just counted should look at the clock.
 inline bool stop_poll_due() { return (nodes & (STOP_POLL_INTERVAL - 1)) == 0; }

@@ -274,38 +274,107 @@ TEST_F(RootSearchTest, DeepSearchInASparseEndgameKeepsItsStacks) {
 int64_t node_clock() { return 5'000'000 + static_cast<int64_t>(nodes / 1000); }
 
 TEST_F(RootSearchTest, AnIterationFarPastItsBudgetIsAbandoned) {
-  // A rook endgame whose depth 6 ends at 42,000 nodes while depth 7 needs over 190,000: with
-  // a budget of 45 node-clock milliseconds depth 7 begins, and four times the budget passes
+  // A rook endgame whose depth 8 ends at 601,234 nodes while depth 9 needs 2.9 million: with
+  // a budget of 650 node-clock milliseconds depth 9 begins, and four times the budget passes
   // inside it.
   load("8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 b - -");
+  rand_seed = 4711;  // the first load of a run fills the keys, which reseeds
   play(mv("h5", "h8"));
   play(mv("b4", "b3"));
   const Snapshot before = Snapshot::take();
-  max_time = 45;
+  max_time = 650;
   search_clock = node_clock;
   Move chosen = 0;
   const std::vector<Line> lines = search_lines(output_of([&] { chosen = root_search(32); }));
   search_clock = clock_ms;
-  ASSERT_EQ(lines.size(), 6u);  // nothing of depth 7 is printed
-  EXPECT_EQ(lines.back().depth, 6);
-  EXPECT_GE(nodes, 180'000u);
-  EXPECT_LT(nodes, 180'000u + STOP_POLL_INTERVAL);  // noticed at the next look at the clock
-  // The move and score of depth 6: the first move of its principal variation.
+  ASSERT_EQ(lines.size(), 8u);  // nothing of depth 9 is printed
+  EXPECT_EQ(lines.back().depth, 8);
+  EXPECT_GE(nodes, 2'600'000u);
+  EXPECT_LT(nodes, 2'600'000u + STOP_POLL_INTERVAL);  // noticed at the next look at the clock
+  // The move and score of depth 8: the first move of its principal variation.
   EXPECT_EQ(lines.back().rest.substr(0, 5), output_of([&] { print_move(chosen); }) + " ");
   EXPECT_EQ(last_score, std::lround(lines.back().score * 100));
   EXPECT_FALSE(search_stopped);
   EXPECT_EQ(hard_deadline, 0);
   before.expect_same();
 
-  // With a budget whose four times lie beyond depth 7, the same search runs it to its end.
+  // With a budget whose four times lie beyond depth 9, the same search runs it to its end.
   max_time = 1000;
   clear_search_tables();
   search_clock = node_clock;
-  const std::vector<Line> full = search_lines(output_of([] { root_search(7); }));
+  const std::vector<Line> full = search_lines(output_of([] { root_search(9); }));
   search_clock = clock_ms;
-  ASSERT_EQ(full.size(), 7u);
-  EXPECT_EQ(full[5].rest, lines.back().rest);  // depth 6 as before
+  ASSERT_EQ(full.size(), 9u);
+  EXPECT_EQ(full[7].rest, lines.back().rest);  // depth 8 as before
   before.expect_same();
 }
 
+}  // namespace tobrik::testing
+
+namespace tobrik::testing {
+namespace {
+
+std::vector<iteration_result> reported;
+void record(const iteration_result& r) { reported.push_back(r); }
+
+// The other ways to stop a search inside an iteration: a node limit, a stop requested from
+// outside, a time limit that holds from the first iteration on. Each unwinds to the root
+// and plays a legal move; the iterations are reported to the sink instead of printed.
+TEST_F(RootSearchTest, StopsByNodesByRequestAndByTimeLimit) {
+  iteration_sink = record;
+  load("8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 b - -");
+  play(mv("h5", "h8"));
+  play(mv("b4", "b3"));
+  const Snapshot before = Snapshot::take();
+  reported.clear();
+  EXPECT_EQ(output_of([] { root_search(7); }), "");  // nothing printed
+  const std::vector<iteration_result> full = reported;
+  ASSERT_EQ(full.size(), 7u);
+  for (int d = 1; d <= 7; d++) EXPECT_EQ(full[d - 1].depth, d);
+  before.expect_same();
+
+  // A node limit just past depth 6: depth 7 has not searched its first root move yet, so
+  // depth 6's move and score are played.
+  node_limit = full[5].nodes + 1;
+  clear_search_tables();
+  reported.clear();
+  Move chosen = root_search(32);
+  EXPECT_EQ(reported.size(), 6u);
+  EXPECT_EQ(chosen, full[5].best_move);
+  EXPECT_EQ(last_score, full[5].score);
+  EXPECT_GE(nodes, node_limit);
+  EXPECT_LT(nodes, node_limit + STOP_POLL_INTERVAL);
+  node_limit = 0;
+  before.expect_same();
+
+  // On a crowded board whose first iteration alone takes far longer: a stop requested before
+  // the search, and a time limit of 5 node-clock milliseconds.
+  load("qqqqkqqq/qqqq1qqq/8/8/8/8/QQQQ1QQQ/QQQQKQQQ w - -");
+  const Snapshot crowded = Snapshot::take();
+  const std::set<Move> crowded_legal = legal_moves();
+  struct Case { const char* name; bool request; int64_t limit; uint64_t from, to; };
+  for (const Case& c : {Case{"stop request", true, 0, 0, STOP_POLL_INTERVAL},
+                        Case{"time limit", false, 5, 5000, 5000 + STOP_POLL_INTERVAL}}) {
+    SCOPED_TRACE(c.name);
+    stop_request = c.request;
+    time_limit = c.limit;
+    search_clock = node_clock;
+    clear_search_tables();
+    reported.clear();
+    chosen = root_search(32);
+    search_clock = clock_ms;
+    stop_request = false;
+    time_limit = 0;
+    EXPECT_TRUE(reported.empty());
+    EXPECT_TRUE(crowded_legal.count(chosen)) << chosen;
+    EXPECT_GE(nodes, c.from);
+    EXPECT_LE(nodes, c.to);
+    EXPECT_FALSE(search_stopped);
+    EXPECT_EQ(hard_deadline, 0);
+    crowded.expect_same();
+  }
+  iteration_sink = nullptr;
+}
+
+}  // namespace
 }  // namespace tobrik::testing

@@ -1,0 +1,5 @@
+#!/usr/bin/env bash
+# One Knightmate game in xboard against fairymax with the program unpacked from the package.
+# Usage: xboard_game.sh XBOARD_MATCH ENGINE OUT_DIR
+set -u
+exec "$1" --engine "$2" --games 1 --variant knightmate --tc 40/0:30 --out "$3"
