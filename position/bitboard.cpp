@@ -83,40 +83,38 @@ void count_last_move(AttackCounts (&c)[2], Bitboard occupied) {
     if (before != EMPTY) remove_attacks(c[colour_of[before]], piece_attacks(before, s, occupied));
     if (now != EMPTY) add_attacks(c[colour_of[now]], piece_attacks(now, s, after));
   }
-  const Bitboard straight = straight_sliders(0) | straight_sliders(1);
-  const Bitboard diagonal = diagonal_sliders(0) | diagonal_sliders(1);
   // A slider attacks differently when the nearest square along one of its rays whose
   // occupancy changed is one it saw before the move: whether that square was its blocker or
   // lay open, everything nearer is as it was.
-  Bitboard seeing = 0;
+  const Sliders sliders;
+  Bitboard straight = 0, diagonal = 0;
   for (Bitboard b = occupied ^ after; b;) {
     const int s = pop_square(b);
-    seeing |= (rook_attacks(s, occupied) & straight) | (bishop_attacks(s, occupied) & diagonal);
+    straight |= sliders.seeing_straight(s, occupied);
+    diagonal |= sliders.seeing_diagonal(s, occupied);
   }
-  for (seeing &= ~changed; seeing;) {
-    const int s = pop_square(seeing);
-    const int p = position.board[s];
-    replace_attacks(c[colour_of[p]], piece_attacks(p, s, occupied), piece_attacks(p, s, after));
-  }
+  recount_straight(c, straight & ~changed, occupied, after);
+  recount_diagonal(c, diagonal & ~changed, occupied, after);
 }
 
 void count_castling(AttackCounts (&c)[2], int king_from, int king_to, int rook_from, int rook_to,
                     Bitboard occupied) {
-  // The king's step, then the rook's, each seen by the other sliders in turn; the rook's
-  // own attacks go before the first step and come back after the second.
+  // Both pieces at once: the king's and the rook's own attacks, then every other slider
+  // that saw one of the four squares, whose occupancy all changed.
   const Sliders sliders;
-  const int king = position.board[king_to], rook = position.board[rook_to];
+  const Bitboard after = occupied_squares();
+  const int king = position.board[king_to];
   const int side = colour_of[king];
   const Bitboard movers = bit(king_from) | bit(king_to) | bit(rook_from) | bit(rook_to);
-  remove_attacks(c[side], piece_attacks(rook, rook_from, occupied));
-  const Bitboard middle = occupied ^ bit(king_from) ^ bit(king_to);
-  replace_attacks(c[side], piece_attacks(king, king_from, occupied), piece_attacks(king, king_to, middle));
-  recount_sliders(c, (sliders.seeing(king_from, occupied) | sliders.seeing(king_to, occupied)) & ~movers,
-                  occupied, middle);
-  const Bitboard after = middle ^ bit(rook_from) ^ bit(rook_to);
-  recount_sliders(c, (sliders.seeing(rook_from, middle) | sliders.seeing(rook_to, middle)) & ~movers,
-                  middle, after);
-  add_attacks(c[side], piece_attacks(rook, rook_to, after));
+  replace_attacks(c[side], piece_attacks(king, king_from, occupied), piece_attacks(king, king_to, after));
+  replace_attacks(c[side], rook_attacks(rook_from, occupied), rook_attacks(rook_to, after));
+  Bitboard straight = 0, diagonal = 0;
+  for (const int s : {king_from, king_to, rook_from, rook_to}) {
+    straight |= sliders.seeing_straight(s, occupied);
+    diagonal |= sliders.seeing_diagonal(s, occupied);
+  }
+  recount_straight(c, straight & ~movers, occupied, after);
+  recount_diagonal(c, diagonal & ~movers, occupied, after);
 }
 
 }  // namespace tobrik

@@ -295,19 +295,27 @@ inline void count_capture(AttackCounts (&c)[2], int from, int to, int piece, int
 struct Sliders {
   Bitboard straight = straight_sliders(0) | straight_sliders(1);
   Bitboard diagonal = diagonal_sliders(0) | diagonal_sliders(1);
-  // Those that see square s: whose rays reach it.
-  Bitboard seeing(int s, Bitboard occupied) const {
-    return (rook_attacks(s, occupied) & straight) | (bishop_attacks(s, occupied) & diagonal);
-  }
+  // Those that see square s along files and ranks, and along diagonals (seeing is
+  // symmetric: a slider sees s when the slider lookup of s reaches it).
+  Bitboard seeing_straight(int s, Bitboard occupied) const { return rook_attacks(s, occupied) & straight; }
+  Bitboard seeing_diagonal(int s, Bitboard occupied) const { return bishop_attacks(s, occupied) & diagonal; }
 };
 
-// The sliders of the set see through a changed occupancy now: their attacks from before
-// give way to those of after.
-inline void recount_sliders(AttackCounts (&c)[2], Bitboard sliders, Bitboard before, Bitboard after) {
+// The sliders of the set see a changed occupancy along files and ranks (or along diagonals)
+// now: those attacks of theirs from before give way to those of after. A queen's attacks
+// along the other lines stay as they are unless she is in the other set too; the two kinds
+// of ray from a square share no square, so the counts come out as if she were recounted
+// whole.
+inline void recount_straight(AttackCounts (&c)[2], Bitboard sliders, Bitboard before, Bitboard after) {
   while (sliders) {
     const int s = pop_square(sliders);
-    const int p = position.board[s];
-    replace_attacks(c[colour_of[p]], piece_attacks(p, s, before), piece_attacks(p, s, after));
+    replace_attacks(c[colour_of[position.board[s]]], rook_attacks(s, before), rook_attacks(s, after));
+  }
+}
+inline void recount_diagonal(AttackCounts (&c)[2], Bitboard sliders, Bitboard before, Bitboard after) {
+  while (sliders) {
+    const int s = pop_square(sliders);
+    replace_attacks(c[colour_of[position.board[s]]], bishop_attacks(s, before), bishop_attacks(s, after));
   }
 }
 
@@ -322,8 +330,14 @@ inline void count_step(AttackCounts (&c)[2], int from, int to, int piece_before,
                   piece_attacks(piece_after, to, after));
   if (victim != EMPTY) remove_attacks(c[side ^ 1], piece_attacks(victim, to, occupied));
   // `to` changes only when it was empty.
-  const Bitboard seeing = sliders.seeing(from, occupied) | (victim == EMPTY ? sliders.seeing(to, occupied) : 0);
-  recount_sliders(c, seeing & ~(bit(from) | bit(to)), occupied, after);
+  const Bitboard movers = bit(from) | bit(to);
+  Bitboard straight = sliders.seeing_straight(from, occupied), diagonal = sliders.seeing_diagonal(from, occupied);
+  if (victim == EMPTY) {
+    straight |= sliders.seeing_straight(to, occupied);
+    diagonal |= sliders.seeing_diagonal(to, occupied);
+  }
+  recount_straight(c, straight & ~movers, occupied, after);
+  recount_diagonal(c, diagonal & ~movers, occupied, after);
 }
 
 // The same for the move m just made, by the kind of move: piece and victim stood on its
