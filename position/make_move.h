@@ -106,5 +106,44 @@ inline void unmake_move() {
   square_value_sum = board_sums_before[ply].value;
 }
 
+// Takes back the newest record when it is that of the plain move m (no MOVE_SPECIAL), which
+// moved piece and took victim (or EMPTY): the same as unmake_move, with the two squares put
+// back from what the caller knows instead of read pair by pair. The record of a plain move
+// is the mark, the en-passant square and the irreversible ply when they changed, the two
+// squares, and the castling rights when they changed.
+inline void unmake_plain_move(Move m, int piece, int victim) {
+  const uint8_t* u = undo_log + undo_sp;
+  if (u[-1] == CASTLE_FLAGS) {
+    position.castle_flags = u[-2];
+    u -= 2;
+  }
+  u -= 4;
+  const int from = move_from(m), to = move_to(m);
+  position.board[from] = static_cast<uint8_t>(piece);
+  position.board[to] = static_cast<uint8_t>(victim);
+  const uint64_t f = uint64_t{1} << from, t = uint64_t{1} << to;
+  piece_squares[piece] ^= f | t;
+  colour_squares[colour_of[piece]] ^= f | t;
+  piece_squares[victim] ^= t;
+  colour_squares[colour_of[victim]] ^= t;
+  if (u[-1] == IRREVERSIBLE_PLY) {
+    position.irreversible_ply = u[-2];
+    u -= 2;
+  }
+  if (u[-1] == EP_SQUARE) {
+    position.ep_square = u[-2];
+    u -= 2;
+  }
+  undo_sp = static_cast<int>(u - undo_log) - 1;
+  ply--;
+  piece_key = board_sums_before[ply].key;
+  square_value_sum = board_sums_before[ply].value;
+}
+
+// Takes back the move m just made, which moved piece and took victim.
+inline void unmake_move(Move m, int piece, int victim) {
+  if (m & MOVE_SPECIAL) unmake_move();
+  else unmake_plain_move(m, piece, victim);
+}
 
 }  // namespace tobrik

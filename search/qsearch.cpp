@@ -34,11 +34,11 @@ int32_t qsearch_counted(int32_t alpha, int32_t beta, const AttackCounts (&counts
     AttackCounts child[2] = {counts[0], counts[1]};
     count_made_move(child, m, piece, victim, occupied);
     if (attacked_squares(child[side ^ 1]) & bit(king_square_of(side))) {  // left in check
-      unmake_move();
+      unmake_move(m, piece, victim);
       continue;
     }
     const int32_t score = -qsearch_counted(-beta, -alpha, child);
-    unmake_move();
+    unmake_move(m, piece, victim);
     if (search_stopped) {
       move_sp = base;
       return 0;

@@ -105,7 +105,7 @@ int32_t search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCounts& node
     int32_t score;
     if (child_depth > 0) {
       if (mover_left_king_attacked()) {
-        unmake_move();
+        unmake_move(m, piece, victim);
         continue;
       }
       score = -search_after_move(child_depth, -beta, -alpha, {counts, m, piece, victim, occupied});
@@ -113,13 +113,13 @@ int32_t search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCounts& node
       AttackCounts child[2] = {counts[0], counts[1]};
       count_made_move(child, m, piece, victim, occupied);
       if (attacked_squares(child[side ^ 1]) & bit(king_square_of(side))) {  // left in check
-        unmake_move();
+        unmake_move(m, piece, victim);
         continue;
       }
       score = -qsearch_leaf_counted(-beta, -alpha, child);
     }
     if (score < MATE_BAND) score++;
-    unmake_move();
+    unmake_move(m, piece, victim);
     if (search_stopped) {
       move_sp = base;
       return 0;

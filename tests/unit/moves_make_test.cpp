@@ -21,6 +21,8 @@ bool is_castling(Move m) {
 
 // Makes and unmakes every generated move, and below each every reply, checking that each
 // record is well formed and that each unmake restores all 67 bytes, the ply and the log.
+// Every other move is taken back as the search does, from the move and the pieces it moved
+// and took.
 bool walk(int depth, std::string& line, int& made) {
   const PositionBytes bytes = position_snapshot();
   const int old_ply = ply, old_undo_sp = undo_sp, old_move_sp = move_sp;
@@ -29,6 +31,8 @@ bool walk(int depth, std::string& line, int& made) {
   for (const move_entry& e : moves) {
     const std::string text = text_of(e.move);
     const int limit = is_castling(e.move) ? 15 : 13;
+    const int piece = position.board[move_from(e.move)], victim = position.board[move_to(e.move)];
+    const bool by_move = made % 2 == 1;
     make_move(e.move);
     made++;
     const int length = undo_sp - old_undo_sp;
@@ -45,9 +49,10 @@ bool walk(int depth, std::string& line, int& made) {
       if (!walk(depth - 1, line, made)) return false;
       line.resize(size);
     }
-    unmake_move();
+    if (by_move) unmake_move(e.move, piece, victim);
+    else unmake_move();
     if (position_snapshot() != bytes || ply != old_ply || undo_sp != old_undo_sp ||
-        move_sp != old_move_sp) {
+        move_sp != old_move_sp || !board_sets_match()) {
       ADD_FAILURE() << "not restored after " << line << text;
       return false;
     }
