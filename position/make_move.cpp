@@ -24,18 +24,27 @@ inline void set_square(int s, uint8_t p) {
 // the rights. Appends the pairs at u and returns the new end of the record.
 uint8_t* move_piece(uint8_t* u, int from, int to) {
   uint8_t* const board = position.board;
-  uint8_t piece = board[from];
+  const uint8_t piece = board[from];
   if (board[to] != EMPTY || piece == WHITE_PAWN || piece == BLACK_PAWN) {
     *u++ = position.irreversible_ply;
     *u++ = IRREVERSIBLE_PLY;
     position.irreversible_ply = static_cast<uint8_t>(ply);
   }
-  *u++ = board[to];
+  const uint8_t victim = board[to];
+  *u++ = victim;
   *u++ = static_cast<uint8_t>(to);
   *u++ = piece;
   *u++ = static_cast<uint8_t>(from);
-  set_square(to, piece);
-  set_square(from, EMPTY);
+  // set_square(to, piece) and set_square(from, EMPTY) in one.
+  const uint64_t f = uint64_t{1} << from, t = uint64_t{1} << to;
+  piece_squares[piece] ^= f | t;
+  colour_squares[colour_of[piece]] ^= f | t;
+  piece_squares[victim] ^= t;
+  colour_squares[colour_of[victim]] ^= t;
+  piece_key ^= piece_keys[piece][from] ^ piece_keys[piece][to] ^ piece_keys[victim][to];
+  square_value_sum += square_values[piece][to] - square_values[piece][from] - square_values[victim][to];
+  board[to] = piece;
+  board[from] = EMPTY;
   uint8_t m = castle_mask[from] | castle_mask[to];
   if (m & position.castle_flags) {
     *u++ = position.castle_flags;
