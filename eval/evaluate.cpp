@@ -98,19 +98,18 @@ int32_t evaluate(const AttackCounts& white, const AttackCounts& black) {
          10 * (std::popcount(white_rooks & pawns.white_half) - std::popcount(black_rooks & pawns.black_half));
 
   // Square control: where one side's count is the higher, that side's weight. The counts are
-  // compared plane by plane from the top, as numbers are digit by digit.
-  Bitboard white_more = 0, black_more = 0, equal = ~Bitboard{0};
-  if (const Bitboard w = white.plane[4], b = black.plane[4]; w | b) {  // a count of 16: rare
-    white_more = w & ~b;
-    black_more = b & ~w;
-    equal = ~(w ^ b);
-  }
-  for (int i = 3; i >= 0; i--) {
-    const Bitboard w = white.plane[i], b = black.plane[i];
-    white_more |= equal & w & ~b;
-    black_more |= equal & b & ~w;
-    equal &= ~(w ^ b);
-  }
+  // compared plane by plane from the bottom, as numbers are digit by digit: a plane where
+  // they differ decides for the side with the bit set there, whatever the planes below said.
+  // The top plane (a count of 16) is rare.
+  const auto compare_plane = [](Bitboard& white_more, Bitboard& differ, Bitboard w, Bitboard b) {
+    const Bitboard x = w ^ b;
+    white_more ^= (white_more ^ w) & x;  // w where the plane differs, as it was elsewhere
+    differ |= x;
+  };
+  Bitboard white_more = 0, differ = 0;
+  for (int i = 0; i < 4; i++) compare_plane(white_more, differ, white.plane[i], black.plane[i]);
+  if (const Bitboard w = white.plane[4], b = black.plane[4]; w | b) compare_plane(white_more, differ, w, b);
+  const Bitboard black_more = differ & ~white_more;
   for (int k = 0; k < 3; k++)
     sum += (std::popcount(white_more & white_weight_bits[k]) -
             std::popcount(black_more & black_weight_bits[k])) << k;
