@@ -59,6 +59,37 @@ constexpr std::array<std::array<Bitboard, 8>, 64> ray_sets() {
 }
 inline constexpr std::array<std::array<Bitboard, 8>, 64> ray_squares = ray_sets();
 
+// The squares strictly between a and b when they share a file, rank or diagonal; none
+// otherwise.
+constexpr std::array<std::array<Bitboard, 64>, 64> between_sets() {
+  std::array<std::array<Bitboard, 64>, 64> t{};
+  for (int a = 0; a < 64; a++)
+    for (int b = 0; b < 8; b++) {
+      Bitboard nearer = 0;
+      for (int i = 0; i < rays[a][b].length; i++) {
+        t[a][rays[a][b].squares[i]] = nearer;
+        nearer |= bit(rays[a][b].squares[i]);
+      }
+    }
+  return t;
+}
+inline constexpr std::array<std::array<Bitboard, 64>, 64> between_squares = between_sets();
+
+// The squares on the files and ranks through s, and on its diagonals, s itself not.
+struct Lines {
+  Bitboard straight, diagonal;
+};
+constexpr std::array<Lines, 64> line_sets() {
+  std::array<Lines, 64> t{};
+  for (int s = 0; s < 64; s++)
+    for (int b = 0; b < 4; b++) {
+      t[s].straight |= ray_squares[s][straight_dir_bits[b]];
+      t[s].diagonal |= ray_squares[s][diagonal_dir_bits[b]];
+    }
+  return t;
+}
+inline constexpr std::array<Lines, 64> line_squares = line_sets();
+
 // Slider attacks by multiply-and-shift lookup: the occupancy of the squares that can block
 // a ray (the rays without their last square) is multiplied by a number chosen so that the
 // top bits of the product tell all occupancies with different attacks apart; those bits
@@ -147,6 +178,66 @@ inline int king_square_of(int side) {
 inline bool side_to_move_in_check() { return attacked_by((ply & 1) ^ 1, king_square_of(ply & 1)); }
 // The side that has just moved left its own king attacked.
 inline bool mover_left_king_attacked() { return attacked_by(ply & 1, king_square_of((ply & 1) ^ 1)); }
+
+// The side's pieces that stand alone between square k and an enemy slider that looks at k
+// through them: the slider lookup of k through the enemy pieces alone finds the sliders,
+// and the squares between tell whether one piece stands there.
+inline Bitboard pinned_to(int side, int k) {
+  const Bitboard straight = straight_sliders(side ^ 1) & line_squares[k].straight;
+  const Bitboard diagonal = diagonal_sliders(side ^ 1) & line_squares[k].diagonal;
+  if (!(straight | diagonal)) return 0;  // no enemy slider on a line through k: the common case
+  const Bitboard enemy = colour_squares[side ^ 1], occupied = occupied_squares();
+  Bitboard snipers = (straight ? rook_attacks(k, enemy) & straight : 0) |
+                     (diagonal ? bishop_attacks(k, enemy) & diagonal : 0);
+  Bitboard pinned = 0;
+  while (snipers) {
+    const Bitboard b = between_squares[k][pop_square(snipers)] & occupied;
+    if (b && !(b & (b - 1))) pinned |= b;  // b & (b - 1) clears the lowest square: one alone
+  }
+  return pinned;
+}
+
+// En passant: the one move that empties two squares beside the mover's path.
+inline bool is_en_passant(Move m, int piece, int victim) {
+  return (m & MOVE_SPECIAL) && victim == EMPTY && (piece == WHITE_PAWN || piece == BLACK_PAWN) &&
+         file_of(move_from(m)) != file_of(move_to(m));
+}
+
+// The pieces of the side's opponent that attack square k.
+inline Bitboard attackers_of(int side, int k) {
+  const int enemy = side ^ 1;
+  const Bitboard occupied = occupied_squares();
+  // An enemy pawn attacks k from where a pawn of the side on k would attack.
+  const Bitboard pawn_squares = side == 0 ? white_pawn_attacks(bit(k)) : black_pawn_attacks(bit(k));
+  return (pawn_squares & pieces(enemy, WHITE_PAWN)) | (knight_jump_squares[k] & jumpers(enemy)) |
+         (king_step_squares[k] & steppers(enemy)) | (rook_attacks(k, occupied) & straight_sliders(enemy)) |
+         (bishop_attacks(k, occupied) & diagonal_sliders(enemy));
+}
+
+// Which moves of the side to move can leave its king (the square king_square_of gives it)
+// attacked, told before they are made. Out of check, only a move of a king, of a pinned
+// piece, or en passant can: each of those needs a look once made. In check, any other move
+// is legal exactly when it takes the one checking piece or steps between it and the king.
+struct KingGuard {
+  enum Verdict { LEGAL, ILLEGAL, LOOK };
+  Bitboard risky;     // the from-squares whose moves need the look
+  Bitboard evasions;  // the to-squares that answer the check; all squares when there is none
+
+  KingGuard(int side, bool in_check) {
+    const int k = king_square_of(side);
+    risky = pieces(side, WHITE_KING) | pinned_to(side, k);
+    evasions = ~Bitboard{0};
+    if (in_check) {
+      const Bitboard checkers = attackers_of(side, k);
+      // Against two checking pieces at once only the king can move.
+      evasions = checkers & (checkers - 1) ? 0 : checkers | between_squares[k][std::countr_zero(checkers)];
+    }
+  }
+  Verdict verdict(Move m, int piece, int victim) const {
+    if ((risky & bit(move_from(m))) || is_en_passant(m, piece, victim)) return LOOK;
+    return evasions & bit(move_to(m)) ? LEGAL : ILLEGAL;
+  }
+};
 
 // How many of a side's pieces attack each square, bit-sliced: bit s of plane[i] is bit i of
 // the count on square s. A square is attacked along at most eight lines and from at most

@@ -25,18 +25,22 @@ int32_t qsearch_counted(int32_t alpha, int32_t beta, const AttackCounts (&counts
                         attacked_squares(counts[side]));
 
   int32_t best = stand_pat;
+  if (move_sp == base) return best;
+  const KingGuard guard(side, (attacked_squares(counts[side ^ 1]) & bit(king_square_of(side))) != 0);
   while (move_sp > base) {
     bring_best_to_top(move_stack + base, move_stack + move_sp);
     const Move m = move_stack[--move_sp].move;
     const int piece = position.board[move_from(m)], victim = position.board[move_to(m)];
     const uint64_t occupied = occupied_squares();
+    const KingGuard::Verdict verdict = guard.verdict(m, piece, victim);
+    if (verdict == KingGuard::ILLEGAL) continue;
     make_move(m);
-    AttackCounts child[2] = {counts[0], counts[1]};
-    count_made_move(child, m, piece, victim, occupied);
-    if (attacked_squares(child[side ^ 1]) & bit(king_square_of(side))) {  // left in check
+    if (verdict == KingGuard::LOOK && mover_left_king_attacked()) {  // left in check
       unmake_move(m, piece, victim);
       continue;
     }
+    AttackCounts child[2] = {counts[0], counts[1]};
+    count_made_move(child, m, piece, victim, occupied);
     const int32_t score = -qsearch_counted(-beta, -alpha, child);
     unmake_move(m, piece, victim);
     if (search_stopped) {

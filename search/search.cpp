@@ -95,27 +95,26 @@ int32_t search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCounts& node
   int32_t best = -INF_SCORE;
   Move best_move = 0;
   const int32_t child_depth = check ? depth : depth - 1;
+  const KingGuard guard(side, check);
   while (move_sp > base) {
     // The moves come in the order of a sorted slice, taken from its top.
     bring_best_to_top(move_stack + base, move_stack + move_sp);
     const Move m = move_stack[--move_sp].move;
     const int piece = position.board[move_from(m)], victim = position.board[move_to(m)];
     const uint64_t occupied = occupied_squares();
+    const KingGuard::Verdict verdict = guard.verdict(m, piece, victim);
+    if (verdict == KingGuard::ILLEGAL) continue;
     make_move(m);
+    if (verdict == KingGuard::LOOK && mover_left_king_attacked()) {  // left in check
+      unmake_move(m, piece, victim);
+      continue;
+    }
     int32_t score;
     if (child_depth > 0) {
-      if (mover_left_king_attacked()) {
-        unmake_move(m, piece, victim);
-        continue;
-      }
       score = -search_after_move(child_depth, -beta, -alpha, {counts, m, piece, victim, occupied});
     } else {  // a leaf, which counts at once
       AttackCounts child[2] = {counts[0], counts[1]};
       count_made_move(child, m, piece, victim, occupied);
-      if (attacked_squares(child[side ^ 1]) & bit(king_square_of(side))) {  // left in check
-        unmake_move(m, piece, victim);
-        continue;
-      }
       score = -qsearch_leaf_counted(-beta, -alpha, child);
     }
     if (score < MATE_BAND) score++;

@@ -1,7 +1,8 @@
 // The piece sets, key and value sum kept beside the board; the attack sets and counts built
-// from them, from scratch and move by move; and the search's generator, which must give the
-// very moves and keys of the ordered one. Checked on every position two plies deep from the
-// positions of the perft table, in both variants.
+// from them, from scratch and move by move; the search's generator, which must give the
+// very moves and keys of the ordered one; and the king guard's verdicts before each move.
+// Checked on every position two plies deep from the positions of the perft table, in both
+// variants.
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -115,12 +116,18 @@ struct Walk {
     generate_moves(0);
     const int end = move_sp;
     const AttackCounts before[2] = {count_attacks(0), count_attacks(1)};
+    const int us = ply & 1;
+    const KingGuard guard(us, (attacked_squares(before[us ^ 1]) & bit(king_square_of(us))) != 0);
     for (int i = base; i < end; i++) {
       const Move m = move_stack[i].move;
       const int piece = position.board[move_from(m)], victim = position.board[move_to(m)];
       const uint64_t occupied = occupied_squares();
       const PositionBytes bytes = position_snapshot();
+      const KingGuard::Verdict verdict = guard.verdict(m, piece, victim);
       make_move(m);
+      // The guard's verdict before the move against the look after it.
+      if (verdict != KingGuard::LOOK && (verdict == KingGuard::ILLEGAL) != mover_left_king_attacked())
+        fail(std::string("the king guard's verdict on ").append(text_of(m)));
       AttackCounts updated[2] = {before[0], before[1]};
       count_made_move(updated, m, piece, victim, occupied);
       AttackCounts generic[2] = {before[0], before[1]};
