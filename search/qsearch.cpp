@@ -9,14 +9,25 @@
 
 namespace tobrik {
 
-// One node, with both sides' attack counts of its position at hand.
-int32_t qsearch_counted(int32_t alpha, int32_t beta, const AttackCounts (&counts)[2]) {
+namespace {
+
+int32_t qsearch_moves(int32_t alpha, int32_t beta, const AttackCounts (&counts)[2], int32_t stand_pat);
+
+// The part of a node up to its static score, which ends most nodes: small enough to be
+// inlined into the move loop of the parent, without the loop's frame.
+inline int32_t qsearch_node(int32_t alpha, int32_t beta, const AttackCounts (&counts)[2]) {
   nodes++;
   if (stop_poll_due() && poll_stop()) return 0;
   hash_history[ply] = hash_key();
   const int32_t stand_pat = evaluate(counts[0], counts[1]);
   if (stand_pat >= beta || qsearch_nodes_left == 0 || ply - root_ply >= MAX_SEARCH_PLY)
     return stand_pat;
+  return qsearch_moves(alpha, beta, counts, stand_pat);
+}
+
+// The rest of a node whose static score stays below beta: its captures, one by one.
+[[gnu::noinline]] int32_t qsearch_moves(int32_t alpha, int32_t beta, const AttackCounts (&counts)[2],
+                                        int32_t stand_pat) {
   qsearch_nodes_left--;
 
   const int side = ply & 1;
@@ -41,7 +52,7 @@ int32_t qsearch_counted(int32_t alpha, int32_t beta, const AttackCounts (&counts
     }
     AttackCounts child[2] = {counts[0], counts[1]};
     count_made_move(child, m, piece, victim, occupied);
-    const int32_t score = -qsearch_counted(-beta, -alpha, child);
+    const int32_t score = -qsearch_node(-beta, -alpha, child);
     unmake_move(m, piece, victim);
     if (search_stopped) {
       move_sp = base;
@@ -59,6 +70,13 @@ int32_t qsearch_counted(int32_t alpha, int32_t beta, const AttackCounts (&counts
     }
   }
   return best;
+}
+
+}  // namespace
+
+// One node, with both sides' attack counts of its position at hand.
+int32_t qsearch_counted(int32_t alpha, int32_t beta, const AttackCounts (&counts)[2]) {
+  return qsearch_node(alpha, beta, counts);
 }
 
 int32_t qsearch(int32_t alpha, int32_t beta) {
