@@ -305,18 +305,20 @@ inline Bitboard attacked_squares(const AttackCounts& c) {
 }
 
 // Adds one to the count of every square of the set (a ripple-carry addition plane by plane),
-// and takes one away (the same with borrows).
+// and takes one away (the same with borrows). The carries die out within the two lowest
+// planes unless a count crosses 3 and 4, so the upper planes are passed over when nothing
+// reaches them.
 inline void add_attacks(AttackCounts& c, Bitboard set) {
-  for (Bitboard& p : c.plane) {
-    const Bitboard carry = p & set;
-    p ^= set;
+  for (int i = 0; i < 5 && set; i++) {
+    const Bitboard carry = c.plane[i] & set;
+    c.plane[i] ^= set;
     set = carry;
   }
 }
 inline void remove_attacks(AttackCounts& c, Bitboard set) {
-  for (Bitboard& p : c.plane) {
-    const Bitboard borrow = ~p & set;
-    p ^= set;
+  for (int i = 0; i < 5 && set; i++) {
+    const Bitboard borrow = ~c.plane[i] & set;
+    c.plane[i] ^= set;
     set = borrow;
   }
 }
@@ -326,9 +328,9 @@ inline void remove_attacks(AttackCounts& c, Bitboard set) {
 // at once, so the carries and the borrows never meet.
 inline void replace_attacks(AttackCounts& c, Bitboard old_set, Bitboard new_set) {
   Bitboard carry = new_set & ~old_set, borrow = old_set & ~new_set;
-  for (Bitboard& p : c.plane) {
-    const Bitboard next_carry = p & carry, next_borrow = ~p & borrow;
-    p ^= carry | borrow;
+  for (int i = 0; i < 5 && (carry | borrow); i++) {
+    const Bitboard next_carry = c.plane[i] & carry, next_borrow = ~c.plane[i] & borrow;
+    c.plane[i] ^= carry | borrow;
     carry = next_carry;
     borrow = next_borrow;
   }
