@@ -183,6 +183,14 @@ struct SetGen {
     const Move m = make_move_code(from, to);
     *out++ = {m, static_cast<uint16_t>(base | history[m])};
   }
+  // The same for a capture onto `to`, with what push reads from the board and the attacks
+  // given: the key of the victim (CAPTURE_KEY plus its value) and whether `to` is attacked.
+  void push_capture(int from, int to, uint16_t victim_key, bool defended) {
+    const uint16_t base = defended ? static_cast<uint16_t>(victim_key - order_value[board[from]]) : victim_key;
+    if (base < threshold) return;
+    const Move m = make_move_code(from, to);
+    *out++ = {m, static_cast<uint16_t>(base | history[m])};
+  }
   void push_promotions(int from, int to) {
     const Move m = make_move_code(from, to);
     const uint16_t key = static_cast<uint16_t>(QUIET_KEY | history[m]);
@@ -249,7 +257,9 @@ void captures_by_victim(SetGen& g, int side, Bitboard enemy, Bitboard occupied, 
   const Bitboard last_rank = side == 0 ? RANK_8 : RANK_1;
   for (Bitboard victims = enemy & reach; victims;) {
     const int to = pop_square(victims);
-    const unsigned limit = (g.attacked & bit(to)) ? order_value[g.board[to]] : order_value[WHITE_QUEEN];
+    const bool defended = (g.attacked & bit(to)) != 0;
+    const uint16_t victim_key = static_cast<uint16_t>(CAPTURE_KEY + order_value[g.board[to]]);
+    const unsigned limit = defended ? order_value[g.board[to]] : order_value[WHITE_QUEEN];
     // A pawn takes on `to` from where a pawn of the other colour on `to` would take.
     if (limit >= order_value[WHITE_PAWN] || (bit(to) & last_rank)) {
       const Bitboard pawn_takers =
@@ -257,7 +267,7 @@ void captures_by_victim(SetGen& g, int side, Bitboard enemy, Bitboard occupied, 
       for (Bitboard b = pawn_takers; b;) {
         const int from = pop_square(b);
         if (bit(to) & last_rank) g.push_promotions(from, to);
-        else g.push(from, to);
+        else g.push_capture(from, to, victim_key, defended);
       }
     }
     Bitboard takers = kings & (knightmate ? knight_jump_squares[to] : king_step_squares[to]);
@@ -269,7 +279,7 @@ void captures_by_victim(SetGen& g, int side, Bitboard enemy, Bitboard occupied, 
                                 (limit >= order_value[WHITE_QUEEN] ? queens : 0);
       if (straight) takers |= rook_attacks(to, occupied) & straight;
     }
-    while (takers) g.push(pop_square(takers), to);
+    while (takers) g.push_capture(pop_square(takers), to, victim_key, defended);
   }
   const Bitboard steps = (side == 0 ? pawns << 1 : pawns >> 1) & ~occupied & last_rank;
   for (Bitboard b = steps; b;) {
