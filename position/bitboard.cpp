@@ -5,18 +5,16 @@
 
 namespace tobrik {
 
-SliderTables slider_tables;
-
 namespace {
 
 // The subsets of one ray's blocking squares (the ray without its last square), each with the
 // attacks along the ray it gives: the ray up to and including its nearest occupied square.
 struct RaySubsets {
   int count = 0;
-  Bitboard occupancy[64], attacks[64];
+  Bitboard occupancy[64]{}, attacks[64]{};
 };
 
-void ray_subsets(int s, int b, RaySubsets& out) {
+constexpr void ray_subsets(int s, int b, RaySubsets& out) {
   const ray& r = rays[s][b];
   const int blockers = r.length > 0 ? r.length - 1 : 0;
   out.count = 1 << blockers;
@@ -35,7 +33,8 @@ void ray_subsets(int s, int b, RaySubsets& out) {
 
 // Every occupancy of the four rays' blocking squares is one subset of each ray, so the
 // table is filled by four nested loops, one per ray.
-uint32_t fill(SliderTable* entries, const uint64_t* magics, const uint8_t (&bits)[4], uint32_t offset) {
+constexpr uint32_t fill(SliderTables& t, SliderTable* entries, const uint64_t* magics,
+                        const uint8_t (&bits)[4], uint32_t offset) {
   RaySubsets r[4];
   for (int s = 0; s < 64; s++) {
     SliderTable& e = entries[s];
@@ -51,7 +50,7 @@ uint32_t fill(SliderTable* entries, const uint64_t* magics, const uint8_t (&bits
           const Bitboard occ = r[0].occupancy[a] | r[1].occupancy[b] | r[2].occupancy[c];
           const Bitboard att = r[0].attacks[a] | r[1].attacks[b] | r[2].attacks[c];
           for (int d = 0; d < r[3].count; d++)
-            slider_tables.attacks[offset + (((occ | r[3].occupancy[d]) * e.magic) >> e.shift)] =
+            t.attacks[offset + (((occ | r[3].occupancy[d]) * e.magic) >> e.shift)] =
                 att | r[3].attacks[d];
         }
     offset += uint32_t{1} << (64 - e.shift);
@@ -59,14 +58,17 @@ uint32_t fill(SliderTable* entries, const uint64_t* magics, const uint8_t (&bits
   return offset;
 }
 
-// Fills the tables before anything runs.
-const bool tables_filled = [] {
-  const uint32_t end = fill(slider_tables.rook, rook_magic_numbers, straight_dir_bits, 0);
-  fill(slider_tables.bishop, bishop_magic_numbers, diagonal_dir_bits, end);
-  return true;
-}();
+// The tables, filled while compiling.
+constexpr SliderTables make_slider_tables() {
+  SliderTables t{};
+  const uint32_t end = fill(t, t.rook, rook_magic_numbers, straight_dir_bits, 0);
+  fill(t, t.bishop, bishop_magic_numbers, diagonal_dir_bits, end);
+  return t;
+}
 
 }  // namespace
+
+constexpr SliderTables slider_tables = make_slider_tables();
 
 void count_last_move(AttackCounts (&c)[2], Bitboard occupied) {
   const Bitboard after = occupied_squares();

@@ -93,7 +93,7 @@ inline constexpr std::array<Lines, 64> line_squares = line_sets();
 // Slider attacks by multiply-and-shift lookup: the occupancy of the squares that can block
 // a ray (the rays without their last square) is multiplied by a number chosen so that the
 // top bits of the product tell all occupancies with different attacks apart; those bits
-// index a table of the attacks, filled at start-up.
+// index a table of the attacks.
 struct SliderTable {
   Bitboard mask;
   uint64_t magic;
@@ -105,8 +105,8 @@ struct SliderTables {
   SliderTable bishop[64];
   Bitboard attacks[102400 + 5248];
 };
-// Defined beside their start-up fill, so that every program that looks them up has them filled.
-extern SliderTables slider_tables;
+// Filled while compiling, in the one file that defines them.
+extern const SliderTables slider_tables;
 
 // Squares a rook on s attacks: along its file and rank up to and including the first
 // occupied square in each direction.

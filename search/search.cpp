@@ -1,5 +1,6 @@
 #include "search/search.h"
 
+#include <bit>
 #include <cstring>
 
 #include "position/attacks.h"
@@ -32,7 +33,12 @@ void credit_history(Move best_move, int32_t depth) {
 }  // namespace
 
 void clear_search_tables() {
-  std::memset(tt, 0, TT_SLOTS_USED * sizeof(tt_slot));
+  for (uint32_t w = 0; w < TT_SLOTS_USED / 64; w++) {
+    // Each set bit, lowest first, is the offset of a written slot within the word's 64.
+    for (uint64_t b = tt_written[w]; b != 0; b &= b - 1)
+      tt[w * 64 + std::countr_zero(b)] = tt_slot{};
+    tt_written[w] = 0;
+  }
   std::memset(history, 0, sizeof history);
 }
 
@@ -139,6 +145,7 @@ int32_t search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCounts& node
 
   credit_history(best_move, depth);
 
+  mark_slot_written(key >> 16);
   slot.check = static_cast<uint16_t>(key);
   slot.move = best_move;
   slot.score = static_cast<int16_t>(best);

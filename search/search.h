@@ -42,6 +42,15 @@ constexpr int TT_ENTRIES = 2000000;   // 16,000,000 bytes
 constexpr int TT_SLOTS_USED = 65536;  // the slot is the key's upper 16 bits
 inline tt_slot tt[TT_ENTRIES];
 
+// One bit per slot below TT_SLOTS_USED, set when the slot is written: emptying the table
+// zeroes only the slots written since the last time.
+inline uint64_t tt_written[TT_SLOTS_USED / 64];
+
+// Notes slot i as written; every store into the table or the book's memory passes here.
+inline void mark_slot_written(uint32_t i) {
+  if (i < TT_SLOTS_USED) tt_written[i / 64] |= uint64_t{1} << (i % 64);
+}
+
 constexpr uint16_t TT_MOVE_MARK = 0xC000;
 
 // The move the table holds for a position key (as a node stores it), or 0.

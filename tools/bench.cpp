@@ -4,9 +4,9 @@
 // the search faster must leave it as it is.
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "position/rules.h"
 #include "position/hash.h"
@@ -37,6 +37,13 @@ constexpr BenchPosition positions[] = {
 
 constexpr int32_t BENCH_SEED = 12345;
 
+// Milliseconds on a clock that only runs forward.
+long long monotonic_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,7 +56,7 @@ int main(int argc, char** argv) {
   fill_zobrist();
   max_time = 2147483647;
   uint64_t total = 0;
-  const auto start = std::chrono::steady_clock::now();
+  const long long start = monotonic_ms();
   for (const BenchPosition& p : positions) {
     knightmate = p.knightmate;
     setup_board(p.fen);
@@ -69,10 +76,9 @@ int main(int argc, char** argv) {
     std::printf("%-24s %10llu nodes  best %u\n", p.name, static_cast<unsigned long long>(nodes), m);
     total += nodes;
   }
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::steady_clock::now() - start).count();
+  const long long ms = monotonic_ms() - start;
   std::printf("bench: %llu nodes %lld ms %llu nps\n", static_cast<unsigned long long>(total),
-              static_cast<long long>(ms),
+              ms,
               static_cast<unsigned long long>(ms > 0 ? total * 1000 / ms : 0));
   return 0;
 }

@@ -30,6 +30,7 @@ class BookTest : public ::testing::Test {
   static void make_book(const std::vector<book_entry>& entries) {
     for (size_t i = 0; i < entries.size(); i++) {
       if (i > 0 && entries[i - 1].key > entries[i].key) ADD_FAILURE() << "book not sorted at " << i;
+      mark_slot_written(static_cast<uint32_t>(i));
       tt[i].book = entries[i];
     }
     book_size = static_cast<int32_t>(entries.size());
@@ -71,6 +72,7 @@ class BookTest : public ::testing::Test {
 };
 
 TEST_F(BookTest, NoBookWritesNothingAndDrawsNothing) {
+  mark_slot_written(0);
   tt[0].book = {key_, mv("e2", "e4"), 3};  // present in memory, but the book is empty
   book_size = 0;
   Move chosen = 1;

@@ -52,6 +52,7 @@ class SearchTest : public ::testing::Test {
   static uint16_t check_bits() { return static_cast<uint16_t>(hash_key()); }
 
   static void plant(int8_t bound, int16_t score, int8_t depth, Move move = 0) {
+    mark_slot_written(hash_key() >> 16);
     slot() = tt_entry{check_bits(), move, score, bound, depth};
   }
 
@@ -200,6 +201,27 @@ TEST_F(TableEntryTest, NarrowedWindowIsSearchedButTheBoundUsesTheEntryWindow) {
   EXPECT_EQ(slot().bound, EXACT_BOUND);
   EXPECT_EQ(slot().check, check_bits());
   expect_unchanged();
+}
+
+TEST_F(TableEntryTest, ClearingEmptiesEverySlotTheSearchOrTheBookWrote) {
+  // The slots a clear must reach: those of the search's nodes and the book's entries, the
+  // first and last slot among them.
+  for (int round = 0; round < 2; round++) {
+    clear_search_tables();
+    search(3, -INF_SCORE, INF_SCORE);
+    for (uint32_t i : {0u, 1u, 63u, 64u, 4097u, uint32_t{TT_SLOTS_USED - 1}}) {
+      mark_slot_written(i);
+      tt[i].book = book_entry{0x12345678u + i, mv("e2", "e4"), 7};
+    }
+    const tt_slot empty{};
+    int written = 0;
+    for (int i = 0; i < TT_SLOTS_USED; i++) written += std::memcmp(&tt[i], &empty, sizeof empty) != 0;
+    EXPECT_GT(written, 50);
+
+    clear_search_tables();
+    for (int i = 0; i < TT_SLOTS_USED; i++)
+      ASSERT_EQ(std::memcmp(&tt[i], &empty, sizeof empty), 0) << "slot " << i << " round " << round;
+  }
 }
 
 TEST_F(SearchTest, MateAndStalemateStoreNoMove) {
