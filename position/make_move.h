@@ -140,10 +140,49 @@ inline void unmake_plain_move(Move m, int piece, int victim) {
   square_value_sum = board_sums_before[ply].value;
 }
 
+// Takes back the newest record when it is that of castling m, whose king is piece: the king
+// and its rook go back to their squares from what the move tells, the rights and the
+// en-passant square from the record. The record of castling is the mark, the en-passant
+// square when it changed, the rook's two squares and the rights when its step cleared one,
+// then the king's two squares and the rights when its step cleared one more.
+inline void unmake_castling(Move m, int piece) {
+  const uint8_t* u = undo_log + undo_sp;
+  const int king_from = move_from(m), king_to = move_to(m);
+  const bool short_side = file_of(king_to) == 6;
+  const int rook_from = make_square(short_side ? 7 : 0, rank_of(king_from));
+  const int rook_to = make_square(short_side ? 5 : 3, rank_of(king_from));
+  for (int step = 0; step < 2; step++) {  // the king's squares, then the rook's
+    if (u[-1] == CASTLE_FLAGS) {
+      position.castle_flags = u[-2];  // the older value wins: the rook's step comes last
+      u -= 2;
+    }
+    u -= 4;
+  }
+  if (u[-1] == EP_SQUARE) {
+    position.ep_square = u[-2];
+    u -= 2;
+  }
+  const int rook = piece + (WHITE_ROOK - WHITE_KING);
+  position.board[king_from] = static_cast<uint8_t>(piece);
+  position.board[king_to] = EMPTY;
+  position.board[rook_from] = static_cast<uint8_t>(rook);
+  position.board[rook_to] = EMPTY;
+  const uint64_t king_squares = uint64_t{1} << king_from | uint64_t{1} << king_to;
+  const uint64_t rook_squares = uint64_t{1} << rook_from | uint64_t{1} << rook_to;
+  piece_squares[piece] ^= king_squares;
+  piece_squares[rook] ^= rook_squares;
+  colour_squares[colour_of[piece]] ^= king_squares | rook_squares;
+  undo_sp = static_cast<int>(u - undo_log) - 1;
+  ply--;
+  piece_key = board_sums_before[ply].key;
+  square_value_sum = board_sums_before[ply].value;
+}
+
 // Takes back the move m just made, which moved piece and took victim.
 inline void unmake_move(Move m, int piece, int victim) {
-  if (m & MOVE_SPECIAL) unmake_move();
-  else unmake_plain_move(m, piece, victim);
+  if (!(m & MOVE_SPECIAL)) unmake_plain_move(m, piece, victim);
+  else if (piece == WHITE_KING || piece == BLACK_KING) unmake_castling(m, piece);
+  else unmake_move();
 }
 
 }  // namespace tobrik
