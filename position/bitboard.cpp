@@ -101,22 +101,20 @@ void count_last_move(AttackCounts (&c)[2], Bitboard occupied) {
 
 void count_castling(AttackCounts (&c)[2], int king_from, int king_to, int rook_from, int rook_to,
                     Bitboard occupied) {
-  // Both pieces at once: the king's and the rook's own attacks, then every other slider
-  // that saw one of the four squares, whose occupancy all changed.
-  const Sliders sliders;
+  // The king's and the rook's own attacks, then the other sliders that can see differently.
+  // All four squares lie on the edge of the board, so a file or a diagonal that reaches one
+  // of them ends there: whatever stands on it now, a slider along such a line attacks up to
+  // that square as before. Only along the back rank itself does a line go on past them, so
+  // only the rooks and queens on that rank are recounted (along files and ranks).
   const Bitboard after = occupied_squares();
   const int king = position.board[king_to];
   const int side = colour_of[king];
   const Bitboard movers = bit(king_from) | bit(king_to) | bit(rook_from) | bit(rook_to);
   replace_attacks(c[side], piece_attacks(king, king_from, occupied), piece_attacks(king, king_to, after));
   replace_attacks(c[side], rook_attacks(rook_from, occupied), rook_attacks(rook_to, after));
-  Bitboard straight = 0, diagonal = 0;
-  for (const int s : {king_from, king_to, rook_from, rook_to}) {
-    straight |= sliders.seeing_straight(s, occupied);
-    diagonal |= sliders.seeing_diagonal(s, occupied);
-  }
-  recount_straight(c, straight & ~movers, occupied, after);
-  recount_diagonal(c, diagonal & ~movers, occupied, after);
+  const Bitboard back_rank = RANK_1 << rank_of(king_from);
+  const Bitboard straight = straight_sliders(0) | straight_sliders(1);
+  recount_straight(c, straight & back_rank & ~movers, occupied, after);
 }
 
 }  // namespace tobrik

@@ -173,7 +173,10 @@ TEST_F(BoardSetsTest, SetsCountsAndGeneratorsAgreeTwoPliesDeep) {
                           "r3k2r/1P4P1/8/3pP3/8/2b5/6p1/R3K2R w KQkq d6",
                           "rnb1k1nr/1p2b2p/3pppp1/p1p2P2/q1P1P1P1/3R4/1P1PB2P/1NBQK1NR w Kkq -",
                           "qqqqkqqq/qqqq1qqq/8/8/8/8/QQQQ1QQQ/QQQQKQQQ w - -",
-                          "8/3n4/2k5/8/3P4/2N2K2/8/8 w - -"})
+                          "8/3n4/2k5/8/3P4/2N2K2/8/8 w - -",
+                          // Castling beside a queen on the back rank, with bishops looking
+                          // at the squares the kings and rooks land on.
+                          "r2qk2r/8/8/2b5/2B5/8/8/R2QK2R w KQkq -"})
     for (bool km : {false, true}) fens.emplace_back(km, fen);
   // A table with values of its own, so that the value sum is checked too.
   load(START_POSITION);
