@@ -1,6 +1,5 @@
 #include "eval/evaluate.h"
 
-#include <algorithm>
 #include <array>
 
 #include "eval/pst.h"
@@ -52,19 +51,6 @@ int32_t pawn_terms(Bitboard white_pawns, Bitboard black_pawns) {
   return sum;
 }
 
-// The pawn terms of recent pawn structures, by a hash of both sides' pawns, and the files
-// that make the rook terms.
-struct PawnEntry {
-  Bitboard white, black;
-  bool filled;
-  int32_t terms;
-  Bitboard open;        // the squares of the files without pawns
-  Bitboard white_half;  // of the files with Black's pawns alone (half open for White)
-  Bitboard black_half;  // of the files with White's pawns alone
-};
-constexpr int PAWN_CACHE_BITS = 12;
-PawnEntry pawn_cache[1 << PAWN_CACHE_BITS];
-
 // The squares of the files on which the set has a square.
 inline Bitboard files_of(Bitboard b) {
   Bitboard files = 0;
@@ -73,14 +59,41 @@ inline Bitboard files_of(Bitboard b) {
   return files;
 }
 
-inline const PawnEntry& pawn_entry(Bitboard white_pawns, Bitboard black_pawns) {
+// The pawn terms of recent pawn structures, by a hash of both sides' pawns, and the files
+// that make the rook terms. An entry's pawns are those of no position until it is filled.
+struct alignas(64) PawnEntry {
+  Bitboard white, black;
+  Bitboard open;        // the squares of the files without pawns
+  Bitboard white_half;  // of the files with Black's pawns alone (half open for White)
+  Bitboard black_half;  // of the files with White's pawns alone
+  int32_t terms;
+};
+constexpr int PAWN_CACHE_BITS = 12;
+PawnEntry pawn_cache[1 << PAWN_CACHE_BITS];
+const bool pawn_cache_marked = [] {
+  for (PawnEntry& e : pawn_cache) e.white = e.black = ~Bitboard{0};
+  return true;
+}();
+
+// The entry of a pawn structure.
+inline PawnEntry& pawn_slot(Bitboard white_pawns, Bitboard black_pawns) {
   const uint64_t h = (white_pawns ^ (black_pawns * 0x9E3779B97F4A7C15ULL)) * 0xD6E8FEB86659FD93ULL;
-  PawnEntry& e = pawn_cache[h >> (64 - PAWN_CACHE_BITS)];
-  if (e.white != white_pawns || e.black != black_pawns || !e.filled) {
-    const Bitboard w = files_of(white_pawns), b = files_of(black_pawns);
-    e = {white_pawns, black_pawns, true, pawn_terms(white_pawns, black_pawns), ~(w | b), b & ~w, w & ~b};
-  }
-  return e;
+  return pawn_cache[h >> (64 - PAWN_CACHE_BITS)];
+}
+
+// Fills the entry with the pawn structure; out of line, as it is rarely needed.
+[[gnu::noinline]]
+void fill_pawn_entry(PawnEntry& e, Bitboard white_pawns, Bitboard black_pawns) {
+  const Bitboard w = files_of(white_pawns), b = files_of(black_pawns);
+  e = {white_pawns, black_pawns, ~(w | b), b & ~w, w & ~b, pawn_terms(white_pawns, black_pawns)};
+}
+
+// Fills the entry of the current pawn structure, then evaluates with it at hand. Evaluation
+// passes on to it at the end, so that no value of its own is kept over the call.
+[[gnu::noinline]] int32_t evaluate_filling(const AttackCounts& white, const AttackCounts& black) {
+  const Bitboard white_pawns = piece_squares[WHITE_PAWN], black_pawns = piece_squares[BLACK_PAWN];
+  fill_pawn_entry(pawn_slot(white_pawns, black_pawns), white_pawns, black_pawns);
+  return evaluate(white, black);
 }
 
 }  // namespace
@@ -88,8 +101,11 @@ inline const PawnEntry& pawn_entry(Bitboard white_pawns, Bitboard black_pawns) {
 // Compiled twice, once with the processor's population count where it has one.
 __attribute__((target_clones("popcnt", "default")))
 int32_t evaluate(const AttackCounts& white, const AttackCounts& black) {
+  const Bitboard white_pawns = piece_squares[WHITE_PAWN], black_pawns = piece_squares[BLACK_PAWN];
+  const PawnEntry& pawns = pawn_slot(white_pawns, black_pawns);
+  if (pawns.white != white_pawns || pawns.black != black_pawns) [[unlikely]]
+    return evaluate_filling(white, black);
   int32_t sum = square_value_sum;
-  const PawnEntry& pawns = pawn_entry(piece_squares[WHITE_PAWN], piece_squares[BLACK_PAWN]);
   sum += pawns.terms;
   // A rook on a file without pawns of its own side: 20 when the file has no pawn at all,
   // 10 when it has the enemy's.
@@ -115,7 +131,9 @@ int32_t evaluate(const AttackCounts& white, const AttackCounts& black) {
             std::popcount(black_more & black_weight_bits[k])) << k;
 
   sum += static_cast<int32_t>((hash_history[ply] ^ static_cast<uint32_t>(rand_seed)) % 17) - 8;
-  sum = std::clamp(sum, -EVAL_LIMIT, EVAL_LIMIT);
+  // One unsigned comparison tells whether the sum is outside [-EVAL_LIMIT, EVAL_LIMIT].
+  if (static_cast<uint32_t>(sum + EVAL_LIMIT) > 2u * EVAL_LIMIT) [[unlikely]]
+    sum = sum < 0 ? -EVAL_LIMIT : EVAL_LIMIT;
   return (ply & 1) ? -sum : sum;
 }
 
