@@ -22,41 +22,51 @@ constexpr std::array<Bitboard, 3> weight_bits(bool mirrored) {
 constexpr std::array<Bitboard, 3> white_weight_bits = weight_bits(false);
 constexpr std::array<Bitboard, 3> black_weight_bits = weight_bits(true);
 
-// The pawns of one side on one file, all alike: 15 each when doubled, and 5 n n each for n
-// of: no own pawn on the left file, none on the right, no enemy pawn on this one.
-inline int32_t pawn_file_terms(int own_here, int own_left, int own_right, int enemy_here) {
-  const int n = (own_left == 0) + (own_right == 0) + (enemy_here == 0);
-  return own_here * ((own_here > 1 ? 15 : 0) + 5 * n * n);
+// Each byte of b replaced by the count of its bits: pairs, then nibbles, then bytes.
+constexpr Bitboard byte_counts(Bitboard b) {
+  b -= (b >> 1) & 0x5555555555555555ULL;
+  b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
+  return (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
 }
 
-// The pawns of a set per file: [f + 1] for file f, with [0] and [9] empty.
-std::array<int, 10> pawns_per_file(Bitboard pawns) {
-  // Bit counts of each byte at once: pairs, then nibbles, then bytes.
-  pawns -= (pawns >> 1) & 0x5555555555555555ULL;
-  pawns = (pawns & 0x3333333333333333ULL) + ((pawns >> 2) & 0x3333333333333333ULL);
-  pawns = (pawns + (pawns >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-  std::array<int, 10> count{};
-  for (int f = 0; f < 8; f++) count[f + 1] = static_cast<int>((pawns >> (8 * f)) & 0xFF);
-  return count;
+// The files (whole bytes) whose count in counts (a byte_counts) is at least at_least: adding
+// 128 - at_least to a count of at most 8 sets the byte's top bit exactly then, without a
+// carry into the next byte; that bit moved to the bottom, times 0xFF, fills the byte.
+template <int at_least>
+constexpr Bitboard files_counting(Bitboard counts) {
+  const Bitboard top = (counts + (128 - at_least) * RANK_1) & RANK_8;
+  return (top >> 7) * 0xFF;
 }
 
-// The pawn terms of both sides, from White's point of view.
-int32_t pawn_terms(Bitboard white_pawns, Bitboard black_pawns) {
-  const std::array<int, 10> w = pawns_per_file(white_pawns), b = pawns_per_file(black_pawns);
-  int32_t sum = 0;
-  for (int i = 1; i <= 8; i++) {
-    sum -= pawn_file_terms(w[i], w[i - 1], w[i + 1], b[i]);
-    sum += pawn_file_terms(b[i], b[i - 1], b[i + 1], w[i]);
-  }
-  return sum;
+// The files of a side's pawns: those with a pawn and those with two or more.
+struct PawnFiles {
+  Bitboard occupied, doubled;
+};
+constexpr PawnFiles pawn_files(Bitboard pawns) {
+  const Bitboard counts = byte_counts(pawns);
+  return {files_counting<1>(counts), files_counting<2>(counts)};
 }
 
-// The squares of the files on which the set has a square.
-inline Bitboard files_of(Bitboard b) {
-  Bitboard files = 0;
-  for (int f = 0; f < 8; f++)
-    if ((b >> (8 * f)) & 0xFF) files |= FILE_A << (8 * f);
-  return files;
+// The pawn terms of one side, the penalty to subtract: 15 for each pawn on a file with two
+// or more, and 5 n n for each with n of: no own pawn on the left file, none on the right, no
+// enemy pawn on this one. n is summed square by square in two bit planes.
+inline int32_t side_pawn_penalty(Bitboard pawns, PawnFiles own, Bitboard enemy_files) {
+  const Bitboard empty = ~own.occupied;
+  const Bitboard left_free = (empty << 8) | FILE_A;  // no file beyond a
+  const Bitboard right_free = (empty >> 8) | FILE_H;
+  const Bitboard alone = ~enemy_files;
+  const Bitboard low = left_free ^ right_free ^ alone;  // n odd
+  const Bitboard high = (left_free & right_free) | (alone & (left_free ^ right_free));  // n >= 2
+  // n n = low + 4 high + 4 (high & low): 1, 4 and 9 for n = 1, 2, 3.
+  return 15 * std::popcount(pawns & own.doubled) +
+         5 * (std::popcount(pawns & low) +
+              4 * (std::popcount(pawns & high) + std::popcount(pawns & high & low)));
+}
+
+// The pawn terms of both sides from their pawns and pawn files, from White's point of view.
+inline int32_t pawn_terms_of(Bitboard white_pawns, Bitboard black_pawns, PawnFiles white, PawnFiles black) {
+  return side_pawn_penalty(black_pawns, black, white.occupied) -
+         side_pawn_penalty(white_pawns, white, black.occupied);
 }
 
 // The pawn terms of recent pawn structures, by a hash of both sides' pawns, and the files
@@ -82,10 +92,11 @@ inline PawnEntry& pawn_slot(Bitboard white_pawns, Bitboard black_pawns) {
 }
 
 // Fills the entry with the pawn structure; out of line, as it is rarely needed.
-[[gnu::noinline]]
+__attribute__((target_clones("popcnt", "default"), noinline))
 void fill_pawn_entry(PawnEntry& e, Bitboard white_pawns, Bitboard black_pawns) {
-  const Bitboard w = files_of(white_pawns), b = files_of(black_pawns);
-  e = {white_pawns, black_pawns, ~(w | b), b & ~w, w & ~b, pawn_terms(white_pawns, black_pawns)};
+  const PawnFiles w = pawn_files(white_pawns), b = pawn_files(black_pawns);
+  e = {white_pawns, black_pawns, ~(w.occupied | b.occupied), b.occupied & ~w.occupied,
+       w.occupied & ~b.occupied, pawn_terms_of(white_pawns, black_pawns, w, b)};
 }
 
 // Fills the entry of the current pawn structure, then evaluates with it at hand. Evaluation
@@ -135,6 +146,11 @@ int32_t evaluate(const AttackCounts& white, const AttackCounts& black) {
   if (static_cast<uint32_t>(sum + EVAL_LIMIT) > 2u * EVAL_LIMIT) [[unlikely]]
     sum = sum < 0 ? -EVAL_LIMIT : EVAL_LIMIT;
   return (ply & 1) ? -sum : sum;
+}
+
+__attribute__((target_clones("popcnt", "default")))
+int32_t pawn_terms(Bitboard white_pawns, Bitboard black_pawns) {
+  return pawn_terms_of(white_pawns, black_pawns, pawn_files(white_pawns), pawn_files(black_pawns));
 }
 
 int32_t evaluate() { return evaluate(count_attacks(0), count_attacks(1)); }

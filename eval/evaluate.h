@@ -22,6 +22,11 @@ constexpr int32_t EVAL_LIMIT = 25000;
 // of the current search and the position's key in hash_history[ply].
 int32_t evaluate(const AttackCounts& white, const AttackCounts& black);
 
+// The pawn terms of both sides, from White's point of view: for each pawn, 15 when its file
+// has more of that side's pawns, and 5 n n for n of: no pawn of its side on the left file,
+// none on the right, no enemy pawn on its own file. White's count negative, Black's positive.
+int32_t pawn_terms(Bitboard white_pawns, Bitboard black_pawns);
+
 // The score, with the attacks counted here.
 int32_t evaluate();
 
