@@ -85,9 +85,9 @@ const bool pawn_cache_marked = [] {
   return true;
 }();
 
-// The entry of a pawn structure.
+// The entry of a pawn structure: the top bits of a product with both sets' bits mixed in.
 inline PawnEntry& pawn_slot(Bitboard white_pawns, Bitboard black_pawns) {
-  const uint64_t h = (white_pawns ^ (black_pawns * 0x9E3779B97F4A7C15ULL)) * 0xD6E8FEB86659FD93ULL;
+  const uint64_t h = (white_pawns + 2 * black_pawns) * 0x9E3779B97F4A7C15ULL;
   return pawn_cache[h >> (64 - PAWN_CACHE_BITS)];
 }
 
