@@ -8,6 +8,23 @@
 
 namespace tobrik {
 
+namespace {
+
+// The squares whose control weight has bit k set, from White's side and from Black's (the
+// weight of the rank-mirrored square), so that a weighted count is three plain counts.
+constexpr std::array<Bitboard, 3> weight_bits(bool mirrored) {
+  std::array<Bitboard, 3> t{};
+  for (int s = 0; s < 64; s++)
+    for (int k = 0; k < 3; k++)
+      if (control_weight[mirrored ? s ^ 7 : s] & (1 << k)) t[k] |= bit(s);
+  return t;
+}
+
+}  // namespace
+
+const std::array<Bitboard, 3> white_weight_bits = weight_bits(false);
+const std::array<Bitboard, 3> black_weight_bits = weight_bits(true);
+
 PawnEntry pawn_cache[1 << PAWN_CACHE_BITS];
 
 namespace {

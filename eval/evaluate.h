@@ -35,16 +35,9 @@ int32_t pawn_terms(Bitboard white_pawns, Bitboard black_pawns);
 int32_t evaluate();
 
 // The squares whose control weight has bit k set, from White's side and from Black's (the
-// weight of the rank-mirrored square), so that a weighted count is three plain counts.
-constexpr std::array<Bitboard, 3> weight_bits(bool mirrored) {
-  std::array<Bitboard, 3> t{};
-  for (int s = 0; s < 64; s++)
-    for (int k = 0; k < 3; k++)
-      if (control_weight[mirrored ? s ^ 7 : s] & (1 << k)) t[k] |= bit(s);
-  return t;
-}
-inline constexpr std::array<Bitboard, 3> white_weight_bits = weight_bits(false);
-inline constexpr std::array<Bitboard, 3> black_weight_bits = weight_bits(true);
+// weight of the rank-mirrored square), so that a weighted count is three plain counts. They
+// are kept in memory, where an and takes them from, rather than built in a register.
+extern const std::array<Bitboard, 3> white_weight_bits, black_weight_bits;
 
 // The pawn terms of recent pawn structures, by a hash of both sides' pawns, and the files
 // that make the rook terms. An entry's pawns are those of no position until it is filled.
