@@ -1,6 +1,5 @@
 #include "eval/evaluate.h"
 
-#include <algorithm>
 #include <array>
 
 #include "eval/pst.h"
@@ -20,103 +19,94 @@ constexpr std::array<Bitboard, 3> weight_bits(bool mirrored) {
       if (control_weight[mirrored ? s ^ 7 : s] & (1 << k)) t[k] |= bit(s);
   return t;
 }
-constexpr std::array<Bitboard, 3> white_weight_bits = weight_bits(false);
-constexpr std::array<Bitboard, 3> black_weight_bits = weight_bits(true);
 
-// The pawns of one side on one file, all alike: 15 each when doubled, and 5 n n each for n
-// of: no own pawn on the left file, none on the right, no enemy pawn on this one.
-inline int32_t pawn_file_terms(int own_here, int own_left, int own_right, int enemy_here) {
-  const int n = (own_left == 0) + (own_right == 0) + (enemy_here == 0);
-  return own_here * ((own_here > 1 ? 15 : 0) + 5 * n * n);
-}
+}  // namespace
 
-// The pawns of a set per file: [f + 1] for file f, with [0] and [9] empty.
-std::array<int, 10> pawns_per_file(Bitboard pawns) {
-  // Bit counts of each byte at once: pairs, then nibbles, then bytes.
-  pawns -= (pawns >> 1) & 0x5555555555555555ULL;
-  pawns = (pawns & 0x3333333333333333ULL) + ((pawns >> 2) & 0x3333333333333333ULL);
-  pawns = (pawns + (pawns >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-  std::array<int, 10> count{};
-  for (int f = 0; f < 8; f++) count[f + 1] = static_cast<int>((pawns >> (8 * f)) & 0xFF);
-  return count;
-}
+const std::array<Bitboard, 3> white_weight_bits = weight_bits(false);
+const std::array<Bitboard, 3> black_weight_bits = weight_bits(true);
 
-// The pawn terms of both sides, from White's point of view.
-int32_t pawn_terms(Bitboard white_pawns, Bitboard black_pawns) {
-  const std::array<int, 10> w = pawns_per_file(white_pawns), b = pawns_per_file(black_pawns);
-  int32_t sum = 0;
-  for (int i = 1; i <= 8; i++) {
-    sum -= pawn_file_terms(w[i], w[i - 1], w[i + 1], b[i]);
-    sum += pawn_file_terms(b[i], b[i - 1], b[i + 1], w[i]);
-  }
-  return sum;
-}
-
-// The pawn terms of recent pawn structures, by a hash of both sides' pawns, and the files
-// that make the rook terms.
-struct PawnEntry {
-  Bitboard white, black;
-  bool filled;
-  int32_t terms;
-  Bitboard open;        // the squares of the files without pawns
-  Bitboard white_half;  // of the files with Black's pawns alone (half open for White)
-  Bitboard black_half;  // of the files with White's pawns alone
-};
-constexpr int PAWN_CACHE_BITS = 12;
 PawnEntry pawn_cache[1 << PAWN_CACHE_BITS];
 
-// The squares of the files on which the set has a square.
-inline Bitboard files_of(Bitboard b) {
-  Bitboard files = 0;
-  for (int f = 0; f < 8; f++)
-    if ((b >> (8 * f)) & 0xFF) files |= FILE_A << (8 * f);
-  return files;
+namespace {
+
+// Each byte of b replaced by the count of its bits: pairs, then nibbles, then bytes.
+constexpr Bitboard byte_counts(Bitboard b) {
+  b -= (b >> 1) & 0x5555555555555555ULL;
+  b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
+  return (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
 }
 
-inline const PawnEntry& pawn_entry(Bitboard white_pawns, Bitboard black_pawns) {
-  const uint64_t h = (white_pawns ^ (black_pawns * 0x9E3779B97F4A7C15ULL)) * 0xD6E8FEB86659FD93ULL;
-  PawnEntry& e = pawn_cache[h >> (64 - PAWN_CACHE_BITS)];
-  if (e.white != white_pawns || e.black != black_pawns || !e.filled) {
-    const Bitboard w = files_of(white_pawns), b = files_of(black_pawns);
-    e = {white_pawns, black_pawns, true, pawn_terms(white_pawns, black_pawns), ~(w | b), b & ~w, w & ~b};
-  }
-  return e;
+// The files (whole bytes) whose count in counts (a byte_counts) is at least at_least: adding
+// 128 - at_least to a count of at most 8 sets the byte's top bit exactly then, without a
+// carry into the next byte; that bit moved to the bottom, times 0xFF, fills the byte.
+template <int at_least>
+constexpr Bitboard files_counting(Bitboard counts) {
+  const Bitboard top = (counts + (128 - at_least) * RANK_1) & RANK_8;
+  return (top >> 7) * 0xFF;
+}
+
+// The files of a side's pawns: those with a pawn and those with two or more.
+struct PawnFiles {
+  Bitboard occupied, doubled;
+};
+constexpr PawnFiles pawn_files(Bitboard pawns) {
+  const Bitboard counts = byte_counts(pawns);
+  return {files_counting<1>(counts), files_counting<2>(counts)};
+}
+
+// The pawn terms of one side, the penalty to subtract: 15 for each pawn on a file with two
+// or more, and 5 n n for each with n of: no own pawn on the left file, none on the right, no
+// enemy pawn on this one. n is summed square by square in two bit planes.
+inline int32_t side_pawn_penalty(Bitboard pawns, PawnFiles own, Bitboard enemy_files) {
+  const Bitboard empty = ~own.occupied;
+  const Bitboard left_free = (empty << 8) | FILE_A;  // no file beyond a
+  const Bitboard right_free = (empty >> 8) | FILE_H;
+  const Bitboard alone = ~enemy_files;
+  const Bitboard low = left_free ^ right_free ^ alone;  // n odd
+  const Bitboard high = (left_free & right_free) | (alone & (left_free ^ right_free));  // n >= 2
+  // n n = low + 4 high + 4 (high & low): 1, 4 and 9 for n = 1, 2, 3.
+  return 15 * std::popcount(pawns & own.doubled) +
+         5 * (std::popcount(pawns & low) +
+              4 * (std::popcount(pawns & high) + std::popcount(pawns & high & low)));
+}
+
+// The pawn terms of both sides from their pawns and pawn files, from White's point of view.
+inline int32_t pawn_terms_of(Bitboard white_pawns, Bitboard black_pawns, PawnFiles white, PawnFiles black) {
+  return side_pawn_penalty(black_pawns, black, white.occupied) -
+         side_pawn_penalty(white_pawns, white, black.occupied);
+}
+
+// Every entry marked empty before the first evaluation.
+const bool pawn_cache_marked = [] {
+  for (PawnEntry& e : pawn_cache) e.white = e.black = ~Bitboard{0};
+  return true;
+}();
+
+// Fills the entry with the pawn structure; out of line, as it is rarely needed.
+__attribute__((target_clones("popcnt", "default"), noinline))
+void fill_pawn_entry(PawnEntry& e, Bitboard white_pawns, Bitboard black_pawns) {
+  const PawnFiles w = pawn_files(white_pawns), b = pawn_files(black_pawns);
+  e = {white_pawns, black_pawns, ~(w.occupied | b.occupied), b.occupied & ~w.occupied,
+       w.occupied & ~b.occupied, pawn_terms_of(white_pawns, black_pawns, w, b)};
 }
 
 }  // namespace
 
+int32_t evaluate_filling(const AttackCounts& white, const AttackCounts& black) {
+  const Bitboard white_pawns = piece_squares[WHITE_PAWN], black_pawns = piece_squares[BLACK_PAWN];
+  fill_pawn_entry(pawn_slot(white_pawns, black_pawns), white_pawns, black_pawns);
+  return evaluate(white, black);
+}
+
 // Compiled twice, once with the processor's population count where it has one.
 __attribute__((target_clones("popcnt", "default")))
 int32_t evaluate(const AttackCounts& white, const AttackCounts& black) {
-  int32_t sum = square_value_sum;
-  const PawnEntry& pawns = pawn_entry(piece_squares[WHITE_PAWN], piece_squares[BLACK_PAWN]);
-  sum += pawns.terms;
-  // A rook on a file without pawns of its own side: 20 when the file has no pawn at all,
-  // 10 when it has the enemy's.
-  const Bitboard white_rooks = piece_squares[WHITE_ROOK], black_rooks = piece_squares[BLACK_ROOK];
-  sum += 20 * (std::popcount(white_rooks & pawns.open) - std::popcount(black_rooks & pawns.open)) +
-         10 * (std::popcount(white_rooks & pawns.white_half) - std::popcount(black_rooks & pawns.black_half));
+  return evaluate_in_line(white, black);
+}
 
-  // Square control: where one side's count is the higher, that side's weight. The counts are
-  // compared plane by plane from the bottom, as numbers are digit by digit: a plane where
-  // they differ decides for the side with the bit set there, whatever the planes below said.
-  // The top plane (a count of 16) is rare.
-  const auto compare_plane = [](Bitboard& white_more, Bitboard& differ, Bitboard w, Bitboard b) {
-    const Bitboard x = w ^ b;
-    white_more ^= (white_more ^ w) & x;  // w where the plane differs, as it was elsewhere
-    differ |= x;
-  };
-  Bitboard white_more = 0, differ = 0;
-  for (int i = 0; i < 4; i++) compare_plane(white_more, differ, white.plane[i], black.plane[i]);
-  if (const Bitboard w = white.plane[4], b = black.plane[4]; w | b) compare_plane(white_more, differ, w, b);
-  const Bitboard black_more = differ & ~white_more;
-  for (int k = 0; k < 3; k++)
-    sum += (std::popcount(white_more & white_weight_bits[k]) -
-            std::popcount(black_more & black_weight_bits[k])) << k;
-
-  sum += static_cast<int32_t>((hash_history[ply] ^ static_cast<uint32_t>(rand_seed)) % 17) - 8;
-  sum = std::clamp(sum, -EVAL_LIMIT, EVAL_LIMIT);
-  return (ply & 1) ? -sum : sum;
+__attribute__((target_clones("popcnt", "default")))
+int32_t pawn_terms(Bitboard white_pawns, Bitboard black_pawns) {
+  return pawn_terms_of(white_pawns, black_pawns, pawn_files(white_pawns), pawn_files(black_pawns));
 }
 
 int32_t evaluate() { return evaluate(count_attacks(0), count_attacks(1)); }

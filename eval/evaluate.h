@@ -1,9 +1,13 @@
 // Static evaluation of the current position, from the side to move's point of view.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstdint>
 
 #include "position/bitboard.h"
+#include "position/hash.h"
+#include "position/position.h"
 
 namespace tobrik {
 
@@ -22,7 +26,78 @@ constexpr int32_t EVAL_LIMIT = 25000;
 // of the current search and the position's key in hash_history[ply].
 int32_t evaluate(const AttackCounts& white, const AttackCounts& black);
 
+// The pawn terms of both sides, from White's point of view: for each pawn, 15 when its file
+// has more of that side's pawns, and 5 n n for n of: no pawn of its side on the left file,
+// none on the right, no enemy pawn on its own file. White's count negative, Black's positive.
+int32_t pawn_terms(Bitboard white_pawns, Bitboard black_pawns);
+
 // The score, with the attacks counted here.
 int32_t evaluate();
+
+// The squares whose control weight has bit k set, from White's side and from Black's (the
+// weight of the rank-mirrored square), so that a weighted count is three plain counts. They
+// are kept in memory, where an and takes them from, rather than built in a register.
+extern const std::array<Bitboard, 3> white_weight_bits, black_weight_bits;
+
+// The pawn terms of recent pawn structures, by a hash of both sides' pawns, and the files
+// that make the rook terms. An entry's pawns are those of no position until it is filled.
+struct alignas(64) PawnEntry {
+  Bitboard white, black;
+  Bitboard open;        // the squares of the files without pawns
+  Bitboard white_half;  // of the files with Black's pawns alone (half open for White)
+  Bitboard black_half;  // of the files with White's pawns alone
+  int32_t terms;
+};
+constexpr int PAWN_CACHE_BITS = 14;
+extern PawnEntry pawn_cache[1 << PAWN_CACHE_BITS];
+
+// The entry of a pawn structure: the top bits of a product with both sets' bits mixed in.
+inline PawnEntry& pawn_slot(Bitboard white_pawns, Bitboard black_pawns) {
+  const uint64_t h = (white_pawns + 2 * black_pawns) * 0x9E3779B97F4A7C15ULL;
+  return pawn_cache[h >> (64 - PAWN_CACHE_BITS)];
+}
+
+// Fills the entry of the current pawn structure, then evaluates with it at hand. Evaluation
+// passes on to it at the end, so that no value of its own is kept over the call.
+[[gnu::noinline]] int32_t evaluate_filling(const AttackCounts& white, const AttackCounts& black);
+
+// The score as evaluate gives it, for callers that take it into their own code; it counts
+// with the processor's population count where the caller is compiled with it.
+inline int32_t evaluate_in_line(const AttackCounts& white, const AttackCounts& black) {
+  const Bitboard white_pawns = piece_squares[WHITE_PAWN], black_pawns = piece_squares[BLACK_PAWN];
+  const PawnEntry& pawns = pawn_slot(white_pawns, black_pawns);
+  if (pawns.white != white_pawns || pawns.black != black_pawns) [[unlikely]]
+    return evaluate_filling(white, black);
+  int32_t sum = square_value_sum;
+  sum += pawns.terms;
+  // A rook on a file without pawns of its own side: 20 when the file has no pawn at all,
+  // 10 when it has the enemy's.
+  const Bitboard white_rooks = piece_squares[WHITE_ROOK], black_rooks = piece_squares[BLACK_ROOK];
+  sum += 20 * (std::popcount(white_rooks & pawns.open) - std::popcount(black_rooks & pawns.open)) +
+         10 * (std::popcount(white_rooks & pawns.white_half) - std::popcount(black_rooks & pawns.black_half));
+
+  // Square control: where one side's count is the higher, that side's weight. The counts are
+  // compared plane by plane from the bottom, as numbers are digit by digit: a plane where
+  // they differ decides for the side with the bit set there, whatever the planes below said.
+  // The top plane (a count of 16) is rare.
+  const auto compare_plane = [](Bitboard& white_more, Bitboard& differ, Bitboard w, Bitboard b) {
+    const Bitboard x = w ^ b;
+    white_more ^= (white_more ^ w) & x;  // w where the plane differs, as it was elsewhere
+    differ |= x;
+  };
+  Bitboard white_more = 0, differ = 0;
+  for (int i = 0; i < 4; i++) compare_plane(white_more, differ, white.plane[i], black.plane[i]);
+  if (const Bitboard w = white.plane[4], b = black.plane[4]; w | b) compare_plane(white_more, differ, w, b);
+  const Bitboard black_more = differ & ~white_more;
+  for (int k = 0; k < 3; k++)
+    sum += (std::popcount(white_more & white_weight_bits[k]) -
+            std::popcount(black_more & black_weight_bits[k])) << k;
+
+  sum += static_cast<int32_t>((hash_history[ply] ^ static_cast<uint32_t>(rand_seed)) % 17) - 8;
+  // One unsigned comparison tells whether the sum is outside [-EVAL_LIMIT, EVAL_LIMIT].
+  if (static_cast<uint32_t>(sum + EVAL_LIMIT) > 2u * EVAL_LIMIT) [[unlikely]]
+    sum = sum < 0 ? -EVAL_LIMIT : EVAL_LIMIT;
+  return (ply & 1) ? -sum : sum;
+}
 
 }  // namespace tobrik

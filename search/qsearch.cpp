@@ -19,15 +19,17 @@ inline int32_t qsearch_node(int32_t alpha, int32_t beta, const AttackCounts (&co
   nodes++;
   if (stop_poll_due() && poll_stop()) return 0;
   hash_history[ply] = hash_key();
-  const int32_t stand_pat = evaluate(counts[0], counts[1]);
+  const int32_t stand_pat = evaluate_in_line(counts[0], counts[1]);
   if (stand_pat >= beta || qsearch_nodes_left == 0 || ply - root_ply >= MAX_SEARCH_PLY)
     return stand_pat;
   return qsearch_moves(alpha, beta, counts, stand_pat);
 }
 
 // The rest of a node whose static score stays below beta: its captures, one by one.
-[[gnu::noinline]] int32_t qsearch_moves(int32_t alpha, int32_t beta, const AttackCounts (&counts)[2],
-                                        int32_t stand_pat) {
+// Compiled twice, once with the processor's population count where it has one: the
+// evaluation inlined into it counts with it.
+__attribute__((target_clones("popcnt", "default"), noinline))
+int32_t qsearch_moves(int32_t alpha, int32_t beta, const AttackCounts (&counts)[2], int32_t stand_pat) {
   qsearch_nodes_left--;
 
   const int side = ply & 1;
@@ -74,7 +76,9 @@ inline int32_t qsearch_node(int32_t alpha, int32_t beta, const AttackCounts (&co
 
 }  // namespace
 
-// One node, with both sides' attack counts of its position at hand.
+// One node, with both sides' attack counts of its position at hand. Compiled twice, as the
+// move loop is, for the evaluation inlined into it.
+__attribute__((target_clones("popcnt", "default")))
 int32_t qsearch_counted(int32_t alpha, int32_t beta, const AttackCounts (&counts)[2]) {
   return qsearch_node(alpha, beta, counts);
 }
@@ -89,6 +93,8 @@ int32_t qsearch_leaf(int32_t alpha, int32_t beta) {
   return qsearch(alpha, beta);
 }
 
+// Compiled twice, like qsearch_counted.
+__attribute__((target_clones("popcnt", "default")))
 int32_t qsearch_leaf_counted(int32_t alpha, int32_t beta, const AttackCounts (&counts)[2]) {
   qsearch_nodes_left = QSEARCH_NODE_BUDGET;
   return qsearch_counted(alpha, beta, counts);

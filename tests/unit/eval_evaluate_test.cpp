@@ -1,6 +1,8 @@
 // The static evaluation: table sum, pawn and rook terms, square control, the noise from the
 // key and the random seed, the sign for the side to move and the bound on the sum.
+#include <array>
 #include <cstring>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
@@ -128,6 +130,46 @@ TEST_F(EvaluateTest, PawnStructure) {
       {"4k3/8/4p3/4p3/8/8/8/4K3 b - -", -2 * (15 + 45)},  // Black's own view
   };
   for (const Case& c : cases) EXPECT_EQ(structure_terms(c.fen), c.terms) << c.fen;
+}
+
+// The pawn terms counted file by file, each file's pawns alike: 15 each when doubled, and
+// 5 n n each for n of: no own pawn on the left file, none on the right, no enemy pawn here.
+int32_t pawn_terms_by_files(Bitboard white_pawns, Bitboard black_pawns) {
+  std::array<int, 10> w{}, b{};  // [f + 1] for file f, with [0] and [9] empty
+  for (int f = 0; f < 8; f++) {
+    w[f + 1] = std::popcount((white_pawns >> (8 * f)) & 0xFF);
+    b[f + 1] = std::popcount((black_pawns >> (8 * f)) & 0xFF);
+  }
+  const auto file_terms = [](int here, int left, int right, int enemy) {
+    const int n = (left == 0) + (right == 0) + (enemy == 0);
+    return here * ((here > 1 ? 15 : 0) + 5 * n * n);
+  };
+  int32_t sum = 0;
+  for (int i = 1; i <= 8; i++)
+    sum += file_terms(b[i], b[i - 1], b[i + 1], w[i]) - file_terms(w[i], w[i - 1], w[i + 1], b[i]);
+  return sum;
+}
+
+TEST(PawnTerms, AgreeWithTheFileByFileCountOnRandomSets) {
+  std::mt19937_64 random(20240611);
+  // Sets thin and thick, on the pawns' ranks and anywhere, sharing squares or not; full
+  // files test the largest counts.
+  for (int i = 0; i < 200000; i++) {
+    Bitboard w = random(), b = random();
+    for (int thin = i % 4; thin > 0; thin--) {
+      w &= random();
+      b &= random();
+    }
+    if (i % 3 == 0) {
+      w &= 0x7E7E7E7E7E7E7E7EULL;
+      b &= 0x7E7E7E7E7E7E7E7EULL & ~w;
+    }
+    if (i % 7 == 0) w |= FILE_A << (8 * (i % 8));
+    ASSERT_EQ(pawn_terms(w, b), pawn_terms_by_files(w, b)) << std::hex << w << " " << b;
+  }
+  EXPECT_EQ(pawn_terms(0, 0), 0);
+  // Every file full, no enemy pawn: n = 1 inside, 2 on the edge files.
+  EXPECT_EQ(pawn_terms(~Bitboard{0}, 0), -8 * (6 * (15 + 5) + 2 * (15 + 20)));
 }
 
 TEST_F(EvaluateTest, RookFiles) {
