@@ -120,4 +120,20 @@ inline __m128i greater_lanes(__m128i a, __m128i b) {
   bring_best_to_top(first, last);
 }
 
+// The move of the entry that sorts last, taken out of the slice: the top entry takes its place.
+inline Move take_best(move_entry* first, move_entry* last) {
+  move_entry* best = last - 1;
+  uint32_t best_value = sort_value(*best);
+  for (move_entry* e = first; e < last - 1; e++) {
+    const uint32_t v = sort_value(*e);
+    if (v > best_value) {
+      best_value = v;
+      best = e;
+    }
+  }
+  const Move m = best->move;
+  *best = last[-1];
+  return m;
+}
+
 }  // namespace tobrik

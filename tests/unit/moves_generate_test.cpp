@@ -389,6 +389,11 @@ TEST(PickBest, TakesTheMovesInTheOrderOfASortedSlice) {
       }
       ASSERT_EQ(codes_of(taken), codes_of(expected)) << "length " << length;
     }
+    std::vector<move_entry> moves = slice;
+    std::vector<Move> taken;
+    for (auto last = moves.end(); last != moves.begin(); --last)
+      taken.insert(taken.begin(), take_best(moves.data(), moves.data() + (last - moves.begin())));
+    ASSERT_EQ(taken, codes_of(expected)) << "length " << length;
   }
 }
 
