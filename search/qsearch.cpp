@@ -41,8 +41,8 @@ int32_t qsearch_moves(int32_t alpha, int32_t beta, const AttackCounts (&counts)[
   if (move_sp == base) return best;
   const KingGuard guard(side, (attacked_squares(counts[side ^ 1]) & bit(king_square_of(side))) != 0);
   while (move_sp > base) {
-    bring_best_to_top(move_stack + base, move_stack + move_sp);
-    const Move m = move_stack[--move_sp].move;
+    const Move m = take_best(move_stack + base, move_stack + move_sp);
+    move_sp--;
     const int piece = position.board[move_from(m)], victim = position.board[move_to(m)];
     const uint64_t occupied = occupied_squares();
     const KingGuard::Verdict verdict = guard.verdict(m, piece, victim);

@@ -104,7 +104,7 @@ int32_t search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCounts& node
   const KingGuard guard(side, check);
   while (move_sp > base) {
     // The moves come in the order of a sorted slice, taken from its top.
-    bring_best_to_top(move_stack + base, move_stack + move_sp);
+    bring_best_to_top_wide(move_stack + base, move_stack + move_sp);
     const Move m = move_stack[--move_sp].move;
     const int piece = position.board[move_from(m)], victim = position.board[move_to(m)];
     const uint64_t occupied = occupied_squares();

@@ -1,6 +1,7 @@
 // Pseudo-legal move generation: order, flags and ordering keys; the move comparator.
 #include <cstdlib>
 #include <map>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -361,6 +362,39 @@ TEST_F(Generate, SortedAscendingEqualKeysByCode) {
   std::qsort(expected.data(), expected.size(), sizeof(move_entry), compare_moves);
   sort_moves(moves.data(), moves.data() + moves.size());
   EXPECT_EQ(codes_of(moves), codes_of(expected));
+}
+
+TEST(PickBest, TakesTheMovesInTheOrderOfASortedSlice) {
+  // Random slices of every length up to a crowded position's, with unique sort values: keys
+  // anywhere in their range (the hash move's mark sets bit 15) and codes up to bit 14. Taking
+  // the top again and again must give the slice sorted by compare_moves, from its top down.
+  std::mt19937 random(7);
+  for (int length = 0; length <= 300; length++) {
+    std::set<uint32_t> values;
+    while (static_cast<int>(values.size()) < length) {
+      const uint32_t key = random() % 4 == 0 ? 0xFFFF - random() % 64 : random() % 0x10000;
+      values.insert(key << 16 | (1 + random() % 0x7FFF));
+    }
+    std::vector<move_entry> slice;
+    for (const uint32_t v : values) slice.push_back({static_cast<Move>(v & 0xFFFF), static_cast<uint16_t>(v >> 16)});
+    std::shuffle(slice.begin(), slice.end(), random);
+    std::vector<move_entry> expected = slice;
+    std::qsort(expected.data(), expected.size(), sizeof(move_entry), compare_moves);
+    for (auto pick : {bring_best_to_top, bring_best_to_top_wide}) {
+      std::vector<move_entry> moves = slice;
+      std::vector<move_entry> taken;
+      for (auto last = moves.end(); last != moves.begin(); --last) {
+        pick(moves.data(), moves.data() + (last - moves.begin()));
+        taken.insert(taken.begin(), last[-1]);
+      }
+      ASSERT_EQ(codes_of(taken), codes_of(expected)) << "length " << length;
+    }
+    std::vector<move_entry> moves = slice;
+    std::vector<Move> taken;
+    for (auto last = moves.end(); last != moves.begin(); --last)
+      taken.insert(taken.begin(), take_best(moves.data(), moves.data() + (last - moves.begin())));
+    ASSERT_EQ(taken, codes_of(expected)) << "length " << length;
+  }
 }
 
 }  // namespace
