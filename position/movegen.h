@@ -105,8 +105,7 @@ inline __m128i greater_lanes(__m128i a, __m128i b) {
     top = greater_lanes(_mm_shuffle_epi32(top, 0x4E), top);  // the halves swapped
     top = greater_lanes(_mm_shuffle_epi32(top, 0xB1), top);  // the pairs swapped
     top = _mm_xor_si128(top, _mm_set1_epi32(INT32_MIN));     // the value itself in every lane
-    move_entry* q = first;
-    for (;; q += 4) {
+    for (move_entry* q = first;; q += 4) {
       if (q > tail) q = tail;
       const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
       const int lanes = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(here, top)));
@@ -114,6 +113,7 @@ inline __m128i greater_lanes(__m128i a, __m128i b) {
         std::swap(q[std::countr_zero(static_cast<unsigned>(lanes))], last[-1]);
         return;
       }
+      if (q == tail) break;  // never: the value came from the slice; the plain pass decides
     }
   }
 #endif
