@@ -82,15 +82,19 @@ const bool pawn_cache_marked = [] {
   return true;
 }();
 
+}  // namespace
+
+// The functions compiled twice below (once with the processor's population count where it
+// has one) have external linkage: a clone resolved at load time must be a symbol the
+// program exports, or some compilers' clones go astray.
+
 // Fills the entry with the pawn structure; out of line, as it is rarely needed.
-__attribute__((target_clones("popcnt", "default"), noinline))
+__attribute__((target_clones("popcnt", "default")))
 void fill_pawn_entry(PawnEntry& e, Bitboard white_pawns, Bitboard black_pawns) {
   const PawnFiles w = pawn_files(white_pawns), b = pawn_files(black_pawns);
   e = {white_pawns, black_pawns, ~(w.occupied | b.occupied), b.occupied & ~w.occupied,
        w.occupied & ~b.occupied, pawn_terms_of(white_pawns, black_pawns, w, b)};
 }
-
-}  // namespace
 
 int32_t evaluate_filling(const AttackCounts& white, const AttackCounts& black) {
   const Bitboard white_pawns = piece_squares[WHITE_PAWN], black_pawns = piece_squares[BLACK_PAWN];
@@ -98,7 +102,6 @@ int32_t evaluate_filling(const AttackCounts& white, const AttackCounts& black) {
   return evaluate(white, black);
 }
 
-// Compiled twice, once with the processor's population count where it has one.
 __attribute__((target_clones("popcnt", "default")))
 int32_t evaluate(const AttackCounts& white, const AttackCounts& black) {
   return evaluate_in_line(white, black);

@@ -9,8 +9,9 @@
 
 namespace tobrik {
 
-namespace {
-
+// The functions compiled twice here have external linkage, like those of the evaluation: a
+// clone resolved at load time must be a symbol the program exports.
+__attribute__((target_clones("popcnt", "default")))
 int32_t qsearch_moves(int32_t alpha, int32_t beta, const AttackCounts (&counts)[2], int32_t stand_pat);
 
 // The part of a node up to its static score, which ends most nodes: small enough to be
@@ -28,7 +29,7 @@ inline int32_t qsearch_node(int32_t alpha, int32_t beta, const AttackCounts (&co
 // The rest of a node whose static score stays below beta: its captures, one by one.
 // Compiled twice, once with the processor's population count where it has one: the
 // evaluation inlined into it counts with it.
-__attribute__((target_clones("popcnt", "default"), noinline))
+__attribute__((target_clones("popcnt", "default")))
 int32_t qsearch_moves(int32_t alpha, int32_t beta, const AttackCounts (&counts)[2], int32_t stand_pat) {
   qsearch_nodes_left--;
 
@@ -74,13 +75,17 @@ int32_t qsearch_moves(int32_t alpha, int32_t beta, const AttackCounts (&counts)[
   return best;
 }
 
-}  // namespace
-
 // One node, with both sides' attack counts of its position at hand. Compiled twice, as the
-// move loop is, for the evaluation inlined into it.
+// move loop is, for the evaluation inlined into it; the functions the rest of the program
+// calls are plain ones that call it.
 __attribute__((target_clones("popcnt", "default")))
-int32_t qsearch_counted(int32_t alpha, int32_t beta, const AttackCounts (&counts)[2]) {
+int32_t counted_node(int32_t alpha, int32_t beta, const AttackCounts (&counts)[2]) {
   return qsearch_node(alpha, beta, counts);
+}
+
+
+int32_t qsearch_counted(int32_t alpha, int32_t beta, const AttackCounts (&counts)[2]) {
+  return counted_node(alpha, beta, counts);
 }
 
 int32_t qsearch(int32_t alpha, int32_t beta) {
@@ -93,11 +98,9 @@ int32_t qsearch_leaf(int32_t alpha, int32_t beta) {
   return qsearch(alpha, beta);
 }
 
-// Compiled twice, like qsearch_counted.
-__attribute__((target_clones("popcnt", "default")))
 int32_t qsearch_leaf_counted(int32_t alpha, int32_t beta, const AttackCounts (&counts)[2]) {
   qsearch_nodes_left = QSEARCH_NODE_BUDGET;
-  return qsearch_counted(alpha, beta, counts);
+  return counted_node(alpha, beta, counts);
 }
 
 }  // namespace tobrik
