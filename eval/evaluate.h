@@ -48,7 +48,7 @@ struct alignas(64) PawnEntry {
   Bitboard black_half;  // of the files with White's pawns alone
   int32_t terms;
 };
-constexpr int PAWN_CACHE_BITS = 14;
+constexpr int PAWN_CACHE_BITS = 12;
 extern PawnEntry pawn_cache[1 << PAWN_CACHE_BITS];
 
 // The entry of a pawn structure: the top bits of a product with both sets' bits mixed in.
