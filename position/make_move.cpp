@@ -54,50 +54,6 @@ uint8_t* move_piece(uint8_t* u, int from, int to) {
   return u;
 }
 
-// Castling: the rook's step and the king's, recorded as move_piece records them one after
-// the other (both to empty squares, so neither changes the irreversible ply), and played in
-// one update of the sets, the key and the value sum.
-uint8_t* castle(uint8_t* u, int king_from, int king_to, int rook_from, int rook_to) {
-  uint8_t* const board = position.board;
-  const uint8_t king = board[king_from], rook = board[rook_from];
-  u[0] = EMPTY;
-  u[1] = static_cast<uint8_t>(rook_to);
-  u[2] = rook;
-  u[3] = static_cast<uint8_t>(rook_from);
-  u += 4;
-  const uint8_t rook_rights = castle_mask[rook_from] & position.castle_flags;
-  if (rook_rights) {
-    *u++ = position.castle_flags;
-    *u++ = CASTLE_FLAGS;
-    position.castle_flags &= static_cast<uint8_t>(~rook_rights);
-  }
-  u[0] = EMPTY;
-  u[1] = static_cast<uint8_t>(king_to);
-  u[2] = king;
-  u[3] = static_cast<uint8_t>(king_from);
-  u += 4;
-  const uint8_t king_rights = castle_mask[king_from] & position.castle_flags;
-  if (king_rights) {
-    *u++ = position.castle_flags;
-    *u++ = CASTLE_FLAGS;
-    position.castle_flags &= static_cast<uint8_t>(~king_rights);
-  }
-  const uint64_t king_squares = uint64_t{1} << king_from | uint64_t{1} << king_to;
-  const uint64_t rook_squares = uint64_t{1} << rook_from | uint64_t{1} << rook_to;
-  piece_squares[king] ^= king_squares;
-  piece_squares[rook] ^= rook_squares;
-  colour_squares[colour_of[king]] ^= king_squares | rook_squares;
-  piece_key ^= piece_keys[king][king_from] ^ piece_keys[king][king_to] ^ piece_keys[rook][rook_from] ^
-               piece_keys[rook][rook_to];
-  square_value_sum += square_values[king][king_to] - square_values[king][king_from] +
-                      square_values[rook][rook_to] - square_values[rook][rook_from];
-  board[king_to] = king;
-  board[king_from] = EMPTY;
-  board[rook_to] = rook;
-  board[rook_from] = EMPTY;
-  return u;
-}
-
 uint8_t* record_and_set(uint8_t* u, uint8_t& byte, uint8_t location, uint8_t value) {
   *u++ = byte;
   *u++ = location;
@@ -125,15 +81,11 @@ void make_special_move(Move m) {
   const uint8_t piece = board[from];
   switch (rank_of(from)) {
     case 0:  // white castling: the rook first, into the same record
-      u = to == 48 ? castle(u, from, to, 56, 40) : castle(u, from, to, 0, 24);
-      ply++;
-      undo_sp = static_cast<int>(u - undo_log);
-      return;
+      u = to == 48 ? move_piece(u, 56, 40) : move_piece(u, 0, 24);
+      break;
     case 7:  // black castling
-      u = to == 55 ? castle(u, from, to, 63, 47) : castle(u, from, to, 7, 31);
-      ply++;
-      undo_sp = static_cast<int>(u - undo_log);
-      return;
+      u = to == 55 ? move_piece(u, 63, 47) : move_piece(u, 7, 31);
+      break;
     case 1:
       if (piece == WHITE_PAWN)
         u = record_and_set(u, position.ep_square, EP_SQUARE, static_cast<uint8_t>(to));
