@@ -379,7 +379,7 @@ TEST(PickBest, TakesTheMovesInTheOrderOfASortedSlice) {
     for (const uint32_t v : values) slice.push_back({static_cast<Move>(v & 0xFFFF), static_cast<uint16_t>(v >> 16)});
     std::shuffle(slice.begin(), slice.end(), random);
     std::vector<move_entry> expected = slice;
-    std::qsort(expected.data(), expected.size(), sizeof(move_entry), compare_moves);
+    if (!expected.empty()) std::qsort(expected.data(), expected.size(), sizeof(move_entry), compare_moves);
     for (auto pick : {bring_best_to_top, bring_best_to_top_wide}) {
       std::vector<move_entry> moves = slice;
       std::vector<move_entry> taken;

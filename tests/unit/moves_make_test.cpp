@@ -233,5 +233,29 @@ TEST_F(PositionTest, UnmakeStopsAtTheNearerMark) {
   EXPECT_EQ(position.board[sq("e2")], WHITE_PAWN);
 }
 
+// The line the search prints is replayed from the table move by move, and can replay a move
+// that no longer fits the board: castling again after the king has castled. Taking it back
+// must still give the board and every set kept beside it as they were.
+TEST_F(PositionTest, CastlingThatNoLongerFitsIsTakenBackExactly) {
+  for (const bool km : {false, true}) {
+    load("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", km);
+    const PositionBytes start = position_snapshot();
+    const uint32_t start_key = hash_key();
+    make_move(WHITE_SHORT_CASTLING);
+    make_move(code("a8b8"));
+    const PositionBytes before_again = position_snapshot();
+    make_move(WHITE_SHORT_CASTLING);  // e1 and h1 are empty now
+    EXPECT_TRUE(board_sets_match()) << "knightmate " << km;
+    unmake_move();
+    EXPECT_EQ(position_snapshot(), before_again);
+    EXPECT_TRUE(board_sets_match()) << "knightmate " << km;
+    unmake_move();
+    unmake_move();
+    EXPECT_EQ(position_snapshot(), start);
+    EXPECT_EQ(hash_key(), start_key);
+    EXPECT_TRUE(board_sets_match()) << "knightmate " << km;
+  }
+}
+
 }  // namespace
 }  // namespace tobrik::testing
