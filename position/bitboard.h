@@ -441,9 +441,7 @@ inline void count_made_move(AttackCounts (&c)[2], Move m, int piece, int victim,
     if (victim != EMPTY) count_capture(c, from, to, piece, victim, occupied);
     else count_step(c, from, to, piece, piece, EMPTY, occupied);
   } else if (piece == WHITE_KING || piece == BLACK_KING) {  // castling, with the rook beside
-    const bool short_side = file_of(to) == 6;
-    count_castling(c, from, to, make_square(short_side ? 7 : 0, rank_of(from)),
-                   make_square(short_side ? 5 : 3, rank_of(from)), occupied);
+    count_castling(c, from, to, castling_rook_from(from, to), castling_rook_to(from, to), occupied);
   } else if (rank_of(to) == 0 || rank_of(to) == 7) {  // a promotion
     count_step(c, from, to, piece, position.board[to], victim, occupied);
   } else {  // en passant, or a double step that gives the right to it

@@ -80,11 +80,9 @@ void make_special_move(Move m) {
 
   const uint8_t piece = board[from];
   switch (rank_of(from)) {
-    case 0:  // white castling: the rook first, into the same record
-      u = to == 48 ? move_piece(u, 56, 40) : move_piece(u, 0, 24);
-      break;
-    case 7:  // black castling
-      u = to == 55 ? move_piece(u, 63, 47) : move_piece(u, 7, 31);
+    case 0:
+    case 7:  // castling: the rook first, into the same record
+      u = move_piece(u, castling_rook_from(from, to), castling_rook_to(from, to));
       break;
     case 1:
       if (piece == WHITE_PAWN)

@@ -148,9 +148,7 @@ inline void unmake_plain_move(Move m, int piece, int victim) {
 inline void unmake_castling(Move m, int piece) {
   const uint8_t* u = undo_log + undo_sp;
   const int king_from = move_from(m), king_to = move_to(m);
-  const bool short_side = file_of(king_to) == 6;
-  const int rook_from = make_square(short_side ? 7 : 0, rank_of(king_from));
-  const int rook_to = make_square(short_side ? 5 : 3, rank_of(king_from));
+  const int rook_from = castling_rook_from(king_from, king_to), rook_to = castling_rook_to(king_from, king_to);
   for (int step = 0; step < 2; step++) {  // the king's squares, then the rook's
     if (u[-1] == CASTLE_FLAGS) {
       position.castle_flags = u[-2];  // the older value wins: the rook's step comes last

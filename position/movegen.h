@@ -56,9 +56,8 @@ void sort_moves(move_entry* first, move_entry* last);
 // reaches bit 15, so the signed and unsigned readings of a code agree).
 inline uint32_t sort_value(const move_entry& e) { return uint32_t{e.key} << 16 | e.move; }
 
-// Swaps the entry that sorts last (the one a sorted slice has on top) to the top of the
-// slice, so that a node can take its moves in sorted order without sorting them all.
-inline void bring_best_to_top(move_entry* first, move_entry* last) {
+// The entry of the slice that sorts last (the one a sorted slice has on top).
+inline move_entry* best_entry(move_entry* first, move_entry* last) {
   move_entry* best = last - 1;
   uint32_t best_value = sort_value(*best);
   for (move_entry* e = first; e < last - 1; e++) {
@@ -68,8 +67,12 @@ inline void bring_best_to_top(move_entry* first, move_entry* last) {
       best = e;
     }
   }
-  std::swap(*best, last[-1]);
+  return best;
 }
+
+// Swaps the entry that sorts last to the top of the slice, so that a node can take its moves
+// in sorted order without sorting them all.
+inline void bring_best_to_top(move_entry* first, move_entry* last) { std::swap(*best_entry(first, last), last[-1]); }
 
 #ifdef __SSE2__
 // The sort values of the four entries from p as four signed lanes: an entry's 32 bits are
@@ -122,15 +125,7 @@ inline __m128i greater_lanes(__m128i a, __m128i b) {
 
 // The move of the entry that sorts last, taken out of the slice: the top entry takes its place.
 inline Move take_best(move_entry* first, move_entry* last) {
-  move_entry* best = last - 1;
-  uint32_t best_value = sort_value(*best);
-  for (move_entry* e = first; e < last - 1; e++) {
-    const uint32_t v = sort_value(*e);
-    if (v > best_value) {
-      best_value = v;
-      best = e;
-    }
-  }
+  move_entry* const best = best_entry(first, last);
   const Move m = best->move;
   *best = last[-1];
   return m;

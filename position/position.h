@@ -12,6 +12,14 @@ namespace tobrik {
 constexpr int file_of(int square) { return square >> 3; }
 constexpr int rank_of(int square) { return square & 7; }
 constexpr int make_square(int file, int rank) { return file * 8 + rank; }
+// The squares of the rook that castles with the king's move from king_from to king_to: its
+// corner on the side the king goes to, and the square the king passes over.
+constexpr int castling_rook_from(int king_from, int king_to) {
+  return make_square(file_of(king_to) == 6 ? 7 : 0, rank_of(king_from));
+}
+constexpr int castling_rook_to(int king_from, int king_to) {
+  return make_square(file_of(king_to) == 6 ? 5 : 3, rank_of(king_from));
+}
 
 enum Piece : uint8_t {
   EMPTY = 0,

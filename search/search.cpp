@@ -1,6 +1,5 @@
 #include "search/search.h"
 
-#include <bit>
 #include <cstring>
 
 #include "position/attacks.h"
@@ -34,9 +33,8 @@ void credit_history(Move best_move, int32_t depth) {
 
 void clear_search_tables() {
   for (uint32_t w = 0; w < TT_SLOTS_USED / 64; w++) {
-    // Each set bit, lowest first, is the offset of a written slot within the word's 64.
-    for (uint64_t b = tt_written[w]; b != 0; b &= b - 1)
-      tt[w * 64 + std::countr_zero(b)] = tt_slot{};
+    // Each set bit is the offset of a written slot within the word's 64.
+    for (uint64_t b = tt_written[w]; b;) tt[w * 64 + pop_square(b)] = tt_slot{};
     tt_written[w] = 0;
   }
   std::memset(history, 0, sizeof history);

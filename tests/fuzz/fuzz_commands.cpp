@@ -2,8 +2,6 @@
 // would, one input per fresh game. Output goes to /dev/null. Searches are kept shallow, and
 // the computer searches at most a few times per input (then stops playing, as after "force"),
 // so that one input runs in milliseconds.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <cstdint>
@@ -67,11 +65,7 @@ extern "C" std::time_t time(std::time_t* t) noexcept {
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const int null_fd = open("/dev/null", O_WRONLY);
-  if (null_fd >= 0) {
-    dup2(null_fd, STDOUT_FILENO);
-    close(null_fd);
-  }
+  tobrik::fuzz::silence_standard_output();
   return 0;
 }
 

@@ -5,8 +5,6 @@
 // back exactly. Beside that, the search's own routines must agree with the generator and
 // the attack maps they stand in for: the set-based generator, the bit-sliced attack counts
 // and the check and legality tests from the piece sets.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -118,11 +116,7 @@ void check_moves(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const int null_fd = open("/dev/null", O_WRONLY);  // "fen error"
-  if (null_fd >= 0) {
-    dup2(null_fd, STDOUT_FILENO);
-    close(null_fd);
-  }
+  fuzz::silence_standard_output();
   fill_zobrist();
   return 0;
 }

@@ -9,8 +9,6 @@
 // and process. One exception is the reader's rule: the castling forms fix only the king,
 // the e-file and the c- or g-file, so in Knightmate, where the king on e1 also jumps to c2
 // and g2, "O-O" reads as nothing while castling and that jump are both legal.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <string>
@@ -131,11 +129,7 @@ void round_trip(int index, int variant) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const int null_fd = open("/dev/null", O_WRONLY);
-  if (null_fd >= 0) {
-    dup2(null_fd, STDOUT_FILENO);
-    close(null_fd);
-  }
+  fuzz::silence_standard_output();
   fill_zobrist();
   return 0;
 }

@@ -2,6 +2,9 @@
 // text a printing routine writes.
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +22,16 @@ namespace tobrik::fuzz {
 [[noreturn]] inline void fault(const char* what, const std::string& detail = "") {
   std::fprintf(stderr, "fuzz finding: %s%s%s\n", what, detail.empty() ? "" : ": ", detail.c_str());
   std::abort();
+}
+
+// Sends standard output to /dev/null: the program's own lines ("fen error", the search's
+// lines) are of no use to the fuzzer and would only slow it.
+inline void silence_standard_output() {
+  const int null_fd = open("/dev/null", O_WRONLY);
+  if (null_fd >= 0) {
+    dup2(null_fd, STDOUT_FILENO);
+    close(null_fd);
+  }
 }
 
 // Everything of the game that a refused position text or a routine that must leave the

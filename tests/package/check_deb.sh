@@ -49,9 +49,9 @@ warnings=$(man --warnings -l "$root/usr/share/man/man6/tobrik.6.gz" 2>&1 > /dev/
 man -l "$root/usr/share/man/man6/tobrik.6.gz" 2>/dev/null | grep -q "EXIT STATUS" ||
   fail "the manual page does not render"
 
-# The plugin file: the format of Debian's plugin files (the spec line, the command, the
-# variants), the command found in /usr/games, and the variants those that the engine
-# announces in its feature line.
+# The plugin file: the format of Debian's plugin files (a first line that names xboard's
+# plugin format and its version, the command, the variants), the command found in
+# /usr/games, and the variants those that the engine announces in its feature line.
 eng=$root/usr/share/games/plugins/xboard/tobrik.eng
 [ "$(sed -n 1p "$eng")" = "plugin spec 0.0" ] || fail "the plugin file does not start with 'plugin spec 0.0'"
 [ "$(sed -n 2p "$eng")" = tobrik ] || fail "the plugin's command is '$(sed -n 2p "$eng")', not tobrik"
