@@ -47,17 +47,32 @@ void list_moves(const char*) {
   std::printf("%d move%s\n", count, count == 1 ? "" : "s");
 }
 
-// A line whose first word is no command: a move of the side to move, or a complaint.
+// The first word of the line has the form of a coordinate move: two squares, and perhaps
+// one letter (a promotion), as e2e4 or e7e8q.
+bool looks_like_coordinate_move(const char* line) {
+  const unsigned char* c = reinterpret_cast<const unsigned char*>(line);
+  while (std::isspace(*c)) c++;
+  for (int i = 0; i < 2; i++, c += 2)
+    if (c[0] < 'a' || c[0] > 'h' || c[1] < '1' || c[1] > '8') return false;
+  if (std::isalpha(*c)) c++;
+  return *c == '\0' || std::isspace(*c);
+}
+
+// A line whose first word is no command: a move of the side to move, or a complaint. A GUI
+// is answered in the protocol's words, which tell it whether it sent a move.
 void move_command(const char* line) {
   const char* end = nullptr;
   const Move m = parse_move(line, &end);
   // The move text must make up the whole first word: "hint" or "name" are no moves.
   if (m == 0 || (*end && !std::isspace(static_cast<unsigned char>(*end)))) {
-    std::printf("no such move or command: %s\n", line);
+    if (!xboard_mode) std::printf("no such move or command: %s\n", line);
+    else if (looks_like_coordinate_move(line)) std::printf("Illegal move: %s\n", line);
+    else std::printf("Error (unknown command): %s\n", line);
     return;
   }
   if (ply >= GAME_PLY_ROOM) {
-    std::puts("no room for another move: this game has reached its length limit");
+    if (xboard_mode) std::printf("Illegal move (the game has reached its length limit): %s\n", line);
+    else std::puts("no room for another move: this game has reached its length limit");
     return;
   }
   make_move(m);
@@ -128,6 +143,7 @@ void black(const char*) {
 void xboard(const char*) {
   if (!xboard_mode) std::putchar('\n');  // end the prompt's line before the GUI reads
   xboard_mode = 1;
+  xboard_search_lines = true;
 }
 
 void fen(const char* line) {
@@ -152,7 +168,7 @@ void protover(const char* line) {
   if (!line_is(line, "protover 2")) return;
   std::fputs("feature draw=1 ping=1 myname=\"Tobrik 1.4.1 by Lorrak\"", stdout);
   std::fputs(" time=1 variants=\"knightmate,normal\" random=0 setboard=1", stdout);
-  std::fputs(" pause=0 done=1\n", stdout);
+  std::fputs(" pause=0 analyze=0 done=1\n", stdout);
 }
 
 void nothing(const char*) {}

@@ -119,6 +119,16 @@ bool is_illegal(Move m) {
   return mover_in_check();
 }
 
+bool is_legal_move(Move m) {
+  compute_attacks();
+  const int base = move_sp;
+  generate_moves(0);
+  bool generated = false;
+  for (int i = base; i < move_sp && !generated; i++) generated = move_stack[i].move == m;
+  move_sp = base;
+  return generated && !is_illegal(m);
+}
+
 Move parse_move(const char* text, const char** end) {
   MoveText t;
   const char* after = read_move_text(text, t);

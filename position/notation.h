@@ -16,4 +16,9 @@ void print_move_san(Move m);
 // The move, taken from the generator, leaves the mover's own king attacked.
 bool is_illegal(Move m);
 
+// The move is one of the side to move's legal moves, code for code as the generator gives
+// it (special-move mark included). Rebuilds the attack maps: they describe no particular
+// position afterwards.
+bool is_legal_move(Move m);
+
 }  // namespace tobrik

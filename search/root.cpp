@@ -29,21 +29,41 @@ uint16_t node_count_key(uint64_t n) {
 }
 
 void print_score_fields(int32_t depth, int32_t score, int64_t elapsed) {
+  if (xboard_search_lines) {
+    std::printf("\n%d %d %lld %llu ", depth, score, static_cast<long long>(elapsed / 10),
+                static_cast<unsigned long long>(nodes));
+    return;
+  }
   const int32_t magnitude = score < 0 ? -score : score;
   std::printf("\n%i %c%d.%02d %lld %llu ", depth, score < 0 ? '-' : '+', magnitude / 100,
               magnitude % 100, static_cast<long long>(elapsed + 1),
               static_cast<unsigned long long>(nodes));
 }
 
+// Prints the line of play on pv_stack from the root, making each move after it is printed,
+// and stops at the first move that cannot be played where it stands: the stack can hold a
+// move left over from an earlier search. The rest is dropped unprinted; the stack ends empty,
+// and the attack maps, which the legality test rebuilds, are put back as they were.
 void print_principal_variation() {
+  const side_info saved[2] = {sides[0], sides[1]};
+  side_info* const saved_friends = friends;
+  side_info* const saved_enemies = enemies;
   std::putchar(' ');
-  while (pv_sp > 0) {
-    const Move m = pv_stack[--pv_sp];
+  for (; pv_sp > 0; pv_sp--) {
+    const Move m = pv_stack[pv_sp - 1];
+    if (!is_legal_move(m)) {
+      pv_sp = 0;
+      break;
+    }
     print_move(m);
     std::putchar(' ');
     make_move(m);
   }
   while (ply > root_ply) unmake_move();
+  sides[0] = saved[0];
+  sides[1] = saved[1];
+  friends = saved_friends;
+  enemies = saved_enemies;
   std::putchar('\n');
 }
 

@@ -38,6 +38,10 @@ struct iteration_result {
   uint64_t nodes;
   Move best_move;
 };
+// The search lines as the xboard protocol has them (set in xboard mode): the score in
+// centipawns and the time in centiseconds.
+inline bool xboard_search_lines;
+
 // Null: every finished iteration prints its search line. Otherwise this is called in its
 // place, on the searching thread, with the position at the root and the tables as the
 // iteration left them; it must leave the position, the move stack above the root moves and

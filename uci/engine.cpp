@@ -100,17 +100,6 @@ std::string square_text(int square) {
   return {static_cast<char>('a' + file_of(square)), static_cast<char>('1' + rank_of(square))};
 }
 
-// The move is among the side to move's generated moves and leaves its king safe. Call with
-// the maps of the current position.
-bool is_legal(Move m) {
-  const int base = move_sp;
-  generate_moves(0);
-  bool found = false;
-  for (int i = base; i < move_sp && !found; i++) found = move_stack[i].move == m;
-  move_sp = base;
-  return found && !is_illegal(m);
-}
-
 std::string score_text(int32_t score) {
   const int32_t magnitude = score < 0 ? -score : score;
   if (magnitude > -MATE_BAND) {
@@ -380,9 +369,7 @@ std::string table_line(Move m, int max_length) {
   hash_history[ply] = hash_key();
   for (int length = 1; length < max_length; length++) {
     const Move next = table_move(hash_history[ply]);
-    if (next == 0) break;
-    compute_attacks();
-    if (!is_legal(next)) break;
+    if (next == 0 || !is_legal_move(next)) break;
     const std::string text = move_text(next);
     make_move(next);
     const uint32_t key = hash_key();

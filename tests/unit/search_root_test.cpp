@@ -46,10 +46,10 @@ struct Snapshot {
   }
 };
 
-// The search lines of an output: depth and the text after the four fields.
+// The search lines of an output: the four fields and the text after them.
 struct Line {
   int depth;
-  double score;
+  double score, elapsed, nodes;
   std::string rest;
 };
 std::vector<Line> search_lines(const std::string& out) {
@@ -63,7 +63,7 @@ std::vector<Line> search_lines(const std::string& out) {
     double score = 0, elapsed = 0, count = 0;
     if (std::sscanf(text.c_str(), "%d %lf %lf %lf %n", &depth, &score, &elapsed, &count,
                     &consumed) == 4)
-      lines.push_back({depth, score, text.substr(consumed)});
+      lines.push_back({depth, score, elapsed, count, text.substr(consumed)});
     begin = end + 1;
   }
   return lines;
@@ -374,6 +374,52 @@ TEST_F(RootSearchTest, StopsByNodesByRequestAndByTimeLimit) {
     crowded.expect_same();
   }
   iteration_sink = nullptr;
+}
+
+}  // namespace
+}  // namespace tobrik::testing
+
+namespace tobrik::testing {
+namespace {
+
+// A clock that moves 1234 milliseconds at every reading.
+int64_t stepping_clock_now = 0;
+int64_t stepping_clock() { return stepping_clock_now += 1234; }
+
+// In xboard mode the line gives the score in centipawns and the time in centiseconds
+// (milliseconds divided by 10, rounded down); depth, nodes and the line of play are those of
+// the console's line.
+TEST_F(RootSearchTest, XboardLinesInCentipawnsAndCentiseconds) {
+  load(START_POSITION);
+  play(mv("e2", "e4"));
+  const auto lines_with = [](bool xboard) {
+    clear_search_tables();
+    xboard_search_lines = xboard;
+    search_clock = stepping_clock;
+    stepping_clock_now = 0;
+    const std::string out = output_of([] { root_search(2); });
+    search_clock = clock_ms;
+    xboard_search_lines = false;
+    return out;
+  };
+  const std::string console = lines_with(false), xboard = lines_with(true);
+  EXPECT_EQ(xboard.substr(0, 3), "\n1 ");
+  const std::vector<Line> c = search_lines(console), x = search_lines(xboard);
+  ASSERT_EQ(c.size(), 2u) << console;
+  ASSERT_EQ(x.size(), 2u) << xboard;
+  for (int i = 0; i < 2; i++) {
+    EXPECT_EQ(x[i].depth, c[i].depth);
+    EXPECT_EQ(x[i].score, std::round(c[i].score * 100)) << xboard;
+    EXPECT_EQ(x[i].nodes, c[i].nodes);
+    EXPECT_EQ(x[i].rest, c[i].rest);
+  }
+  // The clock is read at the start, then twice after each iteration (the elapsed time, then
+  // the test against the deadline): 1234 and 3702 milliseconds, which the console prints
+  // plus one.
+  EXPECT_EQ(c[0].elapsed, 1235);
+  EXPECT_EQ(c[1].elapsed, 3703);
+  EXPECT_EQ(x[0].elapsed, 123);
+  EXPECT_EQ(x[1].elapsed, 370);
 }
 
 }  // namespace
