@@ -5,6 +5,7 @@
 #include "eval/pst.h"
 #include "position/hash.h"
 #include "position/position.h"
+#include "position/processor.h"
 
 namespace tobrik {
 
@@ -84,12 +85,10 @@ const bool pawn_cache_marked = [] {
 
 }  // namespace
 
-// The functions compiled twice below (once with the processor's population count where it
-// has one) have external linkage: a clone resolved at load time must be a symbol the
-// program exports, or some compilers' clones go astray.
+// The functions compiled twice below (TOBRIK_POPCOUNT_CLONES) have external linkage.
 
 // Fills the entry with the pawn structure; out of line, as it is rarely needed.
-__attribute__((target_clones("popcnt", "default")))
+TOBRIK_POPCOUNT_CLONES
 void fill_pawn_entry(PawnEntry& e, Bitboard white_pawns, Bitboard black_pawns) {
   const PawnFiles w = pawn_files(white_pawns), b = pawn_files(black_pawns);
   e = {white_pawns, black_pawns, ~(w.occupied | b.occupied), b.occupied & ~w.occupied,
@@ -102,12 +101,12 @@ int32_t evaluate_filling(const AttackCounts& white, const AttackCounts& black) {
   return evaluate(white, black);
 }
 
-__attribute__((target_clones("popcnt", "default")))
+TOBRIK_POPCOUNT_CLONES
 int32_t evaluate(const AttackCounts& white, const AttackCounts& black) {
   return evaluate_in_line(white, black);
 }
 
-__attribute__((target_clones("popcnt", "default")))
+TOBRIK_POPCOUNT_CLONES
 int32_t pawn_terms(Bitboard white_pawns, Bitboard black_pawns) {
   return pawn_terms_of(white_pawns, black_pawns, pawn_files(white_pawns), pawn_files(black_pawns));
 }

@@ -7,12 +7,9 @@
 #include <cstdint>
 #include <utility>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "position/capacity.h"
 #include "position/move.h"
+#include "position/processor.h"
 
 namespace tobrik {
 
@@ -74,49 +71,17 @@ inline move_entry* best_entry(move_entry* first, move_entry* last) {
 // in sorted order without sorting them all.
 inline void bring_best_to_top(move_entry* first, move_entry* last) { std::swap(*best_entry(first, last), last[-1]); }
 
-#ifdef __SSE2__
-// The sort values of the four entries from p as four signed lanes: an entry's 32 bits are
-// its sort value (move code low, key high), and flipping the top bit makes the signed order
-// of the lanes that of the values (a key with the hash move's mark reaches bit 15).
-inline __m128i signed_sort_values(const move_entry* p) {
-  static_assert(sizeof(move_entry) == 4 && offsetof(move_entry, key) == 2);
-  return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi32(INT32_MIN));
-}
-
-// The lane-wise greater of two sets of signed lanes: b with the bits where a differs
-// flipped in the lanes where a is greater.
-inline __m128i greater_lanes(__m128i a, __m128i b) {
-  return _mm_xor_si128(b, _mm_and_si128(_mm_xor_si128(a, b), _mm_cmpgt_epi32(a, b)));
-}
-#endif
-
-// The same as bring_best_to_top, out of line and four entries at a time for the long slices
-// of a full-width node: the greatest value first, then where it is. The last group of four
-// overlaps the one before it when the length is no multiple of four; that changes neither step.
+// The same as bring_best_to_top for the long slices of a full-width node, out of line; with
+// SSE2, four entries at a time: on a little-endian processor an entry's 32 bits are its sort
+// value (move code low, key high).
 [[gnu::noinline]] inline void bring_best_to_top_wide(move_entry* first, move_entry* last) {
-#ifdef __SSE2__
+#if TOBRIK_WIDE_PICKING
+  static_assert(sizeof(move_entry) == 4 && offsetof(move_entry, key) == 2);
   if (last - first >= 8) {
-    move_entry* const tail = last - 4;
-    __m128i top = signed_sort_values(tail), other = signed_sort_values(first);
-    const move_entry* p = first + 4;
-    for (; p + 4 < tail; p += 8) {
-      top = greater_lanes(signed_sort_values(p), top);
-      other = greater_lanes(signed_sort_values(p + 4), other);
-    }
-    if (p < tail) top = greater_lanes(signed_sort_values(p), top);
-    top = greater_lanes(other, top);
-    top = greater_lanes(_mm_shuffle_epi32(top, 0x4E), top);  // the halves swapped
-    top = greater_lanes(_mm_shuffle_epi32(top, 0xB1), top);  // the pairs swapped
-    top = _mm_xor_si128(top, _mm_set1_epi32(INT32_MIN));     // the value itself in every lane
-    for (move_entry* q = first;; q += 4) {
-      if (q > tail) q = tail;
-      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-      const int lanes = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(here, top)));
-      if (lanes) {  // bit i: entry q + i has the greatest value
-        std::swap(q[std::countr_zero(static_cast<unsigned>(lanes))], last[-1]);
-        return;
-      }
-      if (q == tail) break;  // never: the value came from the slice; the plain pass decides
+    const int i = index_of_greatest_word(first, static_cast<int>(last - first));
+    if (i >= 0) {
+      std::swap(first[i], last[-1]);
+      return;
     }
   }
 #endif

@@ -5,13 +5,12 @@
 #include "position/make_move.h"
 #include "position/movegen.h"
 #include "position/position.h"
+#include "position/processor.h"
 #include "search/search.h"
 
 namespace tobrik {
 
-// The functions compiled twice here have external linkage, like those of the evaluation: a
-// clone resolved at load time must be a symbol the program exports.
-__attribute__((target_clones("popcnt", "default")))
+TOBRIK_POPCOUNT_CLONES
 int32_t qsearch_moves(int32_t alpha, int32_t beta, const AttackCounts (&counts)[2], int32_t stand_pat);
 
 // The part of a node up to its static score, which ends most nodes: small enough to be
@@ -29,7 +28,7 @@ inline int32_t qsearch_node(int32_t alpha, int32_t beta, const AttackCounts (&co
 // The rest of a node whose static score stays below beta: its captures, one by one.
 // Compiled twice, once with the processor's population count where it has one: the
 // evaluation inlined into it counts with it.
-__attribute__((target_clones("popcnt", "default")))
+TOBRIK_POPCOUNT_CLONES
 int32_t qsearch_moves(int32_t alpha, int32_t beta, const AttackCounts (&counts)[2], int32_t stand_pat) {
   qsearch_nodes_left--;
 
@@ -78,7 +77,7 @@ int32_t qsearch_moves(int32_t alpha, int32_t beta, const AttackCounts (&counts)[
 // One node, with both sides' attack counts of its position at hand. Compiled twice, as the
 // move loop is, for the evaluation inlined into it; the functions the rest of the program
 // calls are plain ones that call it.
-__attribute__((target_clones("popcnt", "default")))
+TOBRIK_POPCOUNT_CLONES
 int32_t counted_node(int32_t alpha, int32_t beta, const AttackCounts (&counts)[2]) {
   return qsearch_node(alpha, beta, counts);
 }
