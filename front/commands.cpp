@@ -8,6 +8,7 @@
 #include "front/computer.h"
 #include "front/globals.h"
 #include "front/numbers.h"
+#include "front/version.h"
 #include "position/attacks.h"
 #include "position/capacity.h"
 #include "position/hash.h"
@@ -166,7 +167,7 @@ void time_command(const char* line) {
 
 void protover(const char* line) {
   if (!line_is(line, "protover 2")) return;
-  std::fputs("feature draw=1 ping=1 myname=\"Tobrik 1.4.1 by Lorrak\"", stdout);
+  std::printf("feature draw=1 ping=1 myname=\"%s by %s\"", NAME_AND_VERSION, AUTHOR);
   std::fputs(" time=1 variants=\"knightmate,normal\" random=0 setboard=1", stdout);
   std::fputs(" pause=0 analyze=0 done=1\n", stdout);
 }

@@ -8,6 +8,7 @@
 #include "front/commands.h"
 #include "front/computer.h"
 #include "front/globals.h"
+#include "front/version.h"
 #include "position/hash.h"
 #include "position/position.h"
 
@@ -15,9 +16,8 @@ namespace tobrik {
 
 namespace {
 
+// Written as a line, after the title line that names the program and its version.
 constexpr char BANNER[] =
-    "\n"
-    "Tobrik 1.4.1, a small chess engine for the console and for GUIs\n"
     "Console and xboard edition\n"
     "In addition to normal chess this version also\n"
     "plays the Knightmate chess variant.\n"
@@ -73,6 +73,7 @@ void start_up() {
   std::setvbuf(stdin, nullptr, _IONBF, 0);
   max_time = START_MAX_TIME;
   max_depth = START_MAX_DEPTH;
+  std::printf("\n%s, a small chess engine for the console and for GUIs\n", NAME_AND_VERSION);
   std::puts(BANNER);
   std::signal(SIGINT, on_interrupt);
   fill_zobrist();

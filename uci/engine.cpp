@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "front/version.h"
 #include "position/attacks.h"
 #include "position/capacity.h"
 #include "position/hash.h"
@@ -198,8 +199,8 @@ bool read_number(const std::string& text, int64_t& value) {
 }
 
 void uci_command() {
-  send(std::string("id name ") + ENGINE_NAME);
-  send(std::string("id author ") + ENGINE_AUTHOR);
+  send(std::string("id name ") + NAME_AND_VERSION);
+  send(std::string("id author ") + AUTHOR);
   send("option name UCI_Variant type combo default chess var chess var knightmate");
   send("option name Move Overhead type spin default " + std::to_string(DEFAULT_MOVE_OVERHEAD) +
        " min 0 max " + std::to_string(MAX_MOVE_OVERHEAD));

@@ -8,9 +8,6 @@
 
 namespace tobrik::uci {
 
-constexpr char ENGINE_NAME[] = "Tobrik 1.4.1";
-constexpr char ENGINE_AUTHOR[] = "Lorrak";
-
 // The longest input line kept; the rest of a longer line is read and dropped. Room for a
 // game of the longest length in "position ... moves".
 constexpr int LINE_ROOM = 65536;
