@@ -2,9 +2,6 @@
 
 #include <array>
 
-#include "eval/pst.h"
-#include "position/hash.h"
-#include "position/position.h"
 #include "position/processor.h"
 
 namespace tobrik {
@@ -25,8 +22,6 @@ constexpr std::array<Bitboard, 3> weight_bits(bool mirrored) {
 
 const std::array<Bitboard, 3> white_weight_bits = weight_bits(false);
 const std::array<Bitboard, 3> black_weight_bits = weight_bits(true);
-
-PawnEntry pawn_cache[1 << PAWN_CACHE_BITS];
 
 namespace {
 
@@ -77,12 +72,6 @@ inline int32_t pawn_terms_of(Bitboard white_pawns, Bitboard black_pawns, PawnFil
          side_pawn_penalty(white_pawns, white, black.occupied);
 }
 
-// Every entry marked empty before the first evaluation.
-const bool pawn_cache_marked = [] {
-  for (PawnEntry& e : pawn_cache) e.white = e.black = ~Bitboard{0};
-  return true;
-}();
-
 }  // namespace
 
 // The functions compiled twice below (TOBRIK_POPCOUNT_CLONES) have external linkage.
@@ -95,15 +84,16 @@ void fill_pawn_entry(PawnEntry& e, Bitboard white_pawns, Bitboard black_pawns) {
        w.occupied & ~b.occupied, pawn_terms_of(white_pawns, black_pawns, w, b)};
 }
 
-int32_t evaluate_filling(const AttackCounts& white, const AttackCounts& black) {
-  const Bitboard white_pawns = piece_squares[WHITE_PAWN], black_pawns = piece_squares[BLACK_PAWN];
-  fill_pawn_entry(pawn_slot(white_pawns, black_pawns), white_pawns, black_pawns);
-  return evaluate(white, black);
+int32_t evaluate_filling(const Position& pos, const AttackCounts& white, const AttackCounts& black,
+                         EvalContext& ctx) {
+  const Bitboard white_pawns = pos.pieces(WHITE_PAWN), black_pawns = pos.pieces(BLACK_PAWN);
+  fill_pawn_entry(ctx.pawns.slot(white_pawns, black_pawns), white_pawns, black_pawns);
+  return evaluate(pos, white, black, ctx);
 }
 
 TOBRIK_POPCOUNT_CLONES
-int32_t evaluate(const AttackCounts& white, const AttackCounts& black) {
-  return evaluate_in_line(white, black);
+int32_t evaluate(const Position& pos, const AttackCounts& white, const AttackCounts& black, EvalContext& ctx) {
+  return evaluate_in_line(pos, white, black, ctx);
 }
 
 TOBRIK_POPCOUNT_CLONES
@@ -111,6 +101,8 @@ int32_t pawn_terms(Bitboard white_pawns, Bitboard black_pawns) {
   return pawn_terms_of(white_pawns, black_pawns, pawn_files(white_pawns), pawn_files(black_pawns));
 }
 
-int32_t evaluate() { return evaluate(count_attacks(0), count_attacks(1)); }
+int32_t evaluate(const Position& pos, EvalContext& ctx) {
+  return evaluate(pos, count_attacks(pos, 0), count_attacks(pos, 1), ctx);
+}
 
 }  // namespace tobrik

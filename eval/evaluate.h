@@ -5,8 +5,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "position/attacks.h"
 #include "position/bitboard.h"
-#include "position/hash.h"
 #include "position/position.h"
 
 namespace tobrik {
@@ -21,18 +21,10 @@ inline constexpr int32_t control_weight[64] = {
 // No real position comes near; the bound keeps every score far inside the search window.
 constexpr int32_t EVAL_LIMIT = 25000;
 
-// The score with White's and Black's attack counts as given (the quiescence search counts
-// them once, for the evaluation and for its move generation). Needs the piece-square table
-// of the current search and the position's key in hash_history[ply].
-int32_t evaluate(const AttackCounts& white, const AttackCounts& black);
-
 // The pawn terms of both sides, from White's point of view: for each pawn, 15 when its file
 // has more of that side's pawns, and 5 n n for n of: no pawn of its side on the left file,
 // none on the right, no enemy pawn on its own file. White's count negative, Black's positive.
 int32_t pawn_terms(Bitboard white_pawns, Bitboard black_pawns);
-
-// The score, with the attacks counted here.
-int32_t evaluate();
 
 // The squares whose control weight has bit k set, from White's side and from Black's (the
 // weight of the rank-mirrored square), so that a weighted count is three plain counts. They
@@ -40,7 +32,7 @@ int32_t evaluate();
 extern const std::array<Bitboard, 3> white_weight_bits, black_weight_bits;
 
 // The pawn terms of recent pawn structures, by a hash of both sides' pawns, and the files
-// that make the rook terms. An entry's pawns are those of no position until it is filled.
+// that make the rook terms.
 struct alignas(64) PawnEntry {
   Bitboard white, black;
   Bitboard open;        // the squares of the files without pawns
@@ -49,30 +41,54 @@ struct alignas(64) PawnEntry {
   int32_t terms;
 };
 constexpr int PAWN_CACHE_BITS = 12;
-extern PawnEntry pawn_cache[1 << PAWN_CACHE_BITS];
 
-// The entry of a pawn structure: the top bits of a product with both sets' bits mixed in.
-inline PawnEntry& pawn_slot(Bitboard white_pawns, Bitboard black_pawns) {
-  const uint64_t h = (white_pawns + 2 * black_pawns) * 0x9E3779B97F4A7C15ULL;
-  return pawn_cache[h >> (64 - PAWN_CACHE_BITS)];
-}
+// A search's own cache of pawn entries. An entry's pawns are those of no position until it
+// is filled.
+struct PawnCache {
+  PawnEntry entries[1 << PAWN_CACHE_BITS];
+  PawnCache() {
+    for (PawnEntry& e : entries) e.white = e.black = ~Bitboard{0};
+  }
+  // The entry of a pawn structure: the top bits of a product with both sets' bits mixed in.
+  PawnEntry& slot(Bitboard white_pawns, Bitboard black_pawns) {
+    const uint64_t h = (white_pawns + 2 * black_pawns) * 0x9E3779B97F4A7C15ULL;
+    return entries[h >> (64 - PAWN_CACHE_BITS)];
+  }
+};
+
+// What an evaluation needs besides the position and its attack counts: the search's pawn
+// cache, and the seed of the noise term (a new one every game).
+struct EvalContext {
+  PawnCache& pawns;
+  uint32_t noise_seed;
+};
+
+// The static score of the position from the side to move's point of view, with White's and
+// Black's attack counts as given (the quiescence search counts them once, for the evaluation
+// and for its move generation). The position's square values must be the piece-square table
+// of the current search.
+int32_t evaluate(const Position& pos, const AttackCounts& white, const AttackCounts& black, EvalContext& ctx);
+// The same with the attacks counted here.
+int32_t evaluate(const Position& pos, EvalContext& ctx);
 
 // Fills the entry of the current pawn structure, then evaluates with it at hand. Evaluation
 // passes on to it at the end, so that no value of its own is kept over the call.
-[[gnu::noinline]] int32_t evaluate_filling(const AttackCounts& white, const AttackCounts& black);
+[[gnu::noinline]] int32_t evaluate_filling(const Position& pos, const AttackCounts& white, const AttackCounts& black,
+                                           EvalContext& ctx);
 
 // The score as evaluate gives it, for callers that take it into their own code; it counts
 // with the processor's population count where the caller is compiled with it.
-inline int32_t evaluate_in_line(const AttackCounts& white, const AttackCounts& black) {
-  const Bitboard white_pawns = piece_squares[WHITE_PAWN], black_pawns = piece_squares[BLACK_PAWN];
-  const PawnEntry& pawns = pawn_slot(white_pawns, black_pawns);
+inline int32_t evaluate_in_line(const Position& pos, const AttackCounts& white, const AttackCounts& black,
+                                EvalContext& ctx) {
+  const Bitboard white_pawns = pos.pieces(WHITE_PAWN), black_pawns = pos.pieces(BLACK_PAWN);
+  const PawnEntry& pawns = ctx.pawns.slot(white_pawns, black_pawns);
   if (pawns.white != white_pawns || pawns.black != black_pawns) [[unlikely]]
-    return evaluate_filling(white, black);
-  int32_t sum = square_value_sum;
+    return evaluate_filling(pos, white, black, ctx);
+  int32_t sum = pos.value_sum();
   sum += pawns.terms;
   // A rook on a file without pawns of its own side: 20 when the file has no pawn at all,
   // 10 when it has the enemy's.
-  const Bitboard white_rooks = piece_squares[WHITE_ROOK], black_rooks = piece_squares[BLACK_ROOK];
+  const Bitboard white_rooks = pos.pieces(WHITE_ROOK), black_rooks = pos.pieces(BLACK_ROOK);
   sum += 20 * (std::popcount(white_rooks & pawns.open) - std::popcount(black_rooks & pawns.open)) +
          10 * (std::popcount(white_rooks & pawns.white_half) - std::popcount(black_rooks & pawns.black_half));
 
@@ -93,11 +109,11 @@ inline int32_t evaluate_in_line(const AttackCounts& white, const AttackCounts& b
     sum += (std::popcount(white_more & white_weight_bits[k]) -
             std::popcount(black_more & black_weight_bits[k])) << k;
 
-  sum += static_cast<int32_t>((hash_history[ply] ^ static_cast<uint32_t>(rand_seed)) % 17) - 8;
+  sum += static_cast<int32_t>((pos.key() ^ ctx.noise_seed) % 17) - 8;
   // One unsigned comparison tells whether the sum is outside [-EVAL_LIMIT, EVAL_LIMIT].
   if (static_cast<uint32_t>(sum + EVAL_LIMIT) > 2u * EVAL_LIMIT) [[unlikely]]
     sum = sum < 0 ? -EVAL_LIMIT : EVAL_LIMIT;
-  return (ply & 1) ? -sum : sum;
+  return (pos.ply() & 1) ? -sum : sum;
 }
 
 }  // namespace tobrik

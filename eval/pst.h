@@ -8,9 +8,6 @@
 
 namespace tobrik {
 
-// The position keeps the sum of this table over the board (square_value_sum).
-inline int32_t (&pst)[PIECE_CODES][64] = square_values;  // row 0, the empty square, stays 0
-
 // Tables by square, one file after another (a1, a2, .. a8, b1, ..).
 inline constexpr int32_t center_bonus[64] = {
     0, 2, 3, 4,  4,  3, 2, 0,  2, 3, 4, 5,  5,  4, 3, 2,  3, 4, 5, 7,  7,  5, 4, 3,
@@ -33,9 +30,13 @@ inline constexpr int32_t knightmate_pawn_bonus[64] = {
     0, 0,  2, 3, 5, 70,  50,  70, 0, 0,  2, 3, 5, 30, 50,  0,
 };
 
-// Move number 40 (ply 78) starts the late game.
-constexpr int32_t LATE_GAME_PLY = 78;
+// The move number that starts the late game: from it on Knightmate's kings and knights get
+// the tables of normal chess.
+constexpr int32_t LATE_GAME_MOVE = 40;
 
-void prepare_pst();
+// The piece-square table, material included, for a search from this root position.
+void fill_pst(const Position& root, SquareValues& pst);
+// The same, given to the position, which keeps their sum from then on.
+void prepare_pst(Position& root);
 
 }  // namespace tobrik

@@ -5,18 +5,13 @@
 #include <cstring>
 #include <ctime>
 
-#include "front/computer.h"
-#include "front/globals.h"
-#include "front/numbers.h"
+#include "front/input.h"
+#include "front/search_lines.h"
 #include "front/version.h"
-#include "position/attacks.h"
 #include "position/capacity.h"
-#include "position/hash.h"
-#include "position/make_move.h"
 #include "position/movegen.h"
 #include "position/notation.h"
 #include "position/position.h"
-#include "search/root.h"
 
 namespace tobrik {
 
@@ -24,28 +19,20 @@ namespace {
 
 bool line_is(const char* line, const char* text) { return std::strcmp(line, text) == 0; }
 
-void help(const char*) {
+void help(Game&, const char*) {
   std::puts("commands are:");
   for (const Command& c : command_table) std::printf("%-8s - %s\n", c.word ? c.word : "", c.help);
 }
 
-// "ls": the legal moves, highest ordering key first.
-void list_moves(const char*) {
+// "ls": the legal moves, highest ordering key first (the history counters of the last
+// search count).
+void list_moves(Game& game, const char*) {
   std::puts("moves are:");
-  compute_attacks();
-  const int base = move_sp;
-  generate_moves(0);
-  sort_moves(move_stack + base, move_stack + move_sp);
-  int count = 0;
-  for (int i = move_sp - 1; i >= base; i--) {
-    const Move m = move_stack[i].move;
-    if (is_illegal(m)) continue;
-    print_move(m);
-    std::putchar('\n');
-    count++;
-  }
-  move_sp = base;
-  std::printf("%d move%s\n", count, count == 1 ? "" : "s");
+  LegalMoves moves(game.position, game.search->history());
+  sort_moves(moves.begin(), moves.end());
+  for (const MoveEntry* e = moves.end(); e-- > moves.begin();)
+    std::printf("%s\n", coordinate_text(game.position, e->move).c_str());
+  std::printf("%d move%s\n", moves.size(), moves.size() == 1 ? "" : "s");
 }
 
 // The first word of the line has the form of a coordinate move: two squares, and perhaps
@@ -61,126 +48,121 @@ bool looks_like_coordinate_move(const char* line) {
 
 // A line whose first word is no command: a move of the side to move, or a complaint. A GUI
 // is answered in the protocol's words, which tell it whether it sent a move.
-void move_command(const char* line) {
+void move_command(Game& game, const char* line) {
+  Position& pos = game.position;
   const char* end = nullptr;
-  const Move m = parse_move(line, &end);
+  const Move m = parse_move(pos, line, &end);
   // The move text must make up the whole first word: "hint" or "name" are no moves.
   if (m == 0 || (*end && !std::isspace(static_cast<unsigned char>(*end)))) {
-    if (!xboard_mode) std::printf("no such move or command: %s\n", line);
+    if (!game.xboard_mode) std::printf("no such move or command: %s\n", line);
     else if (looks_like_coordinate_move(line)) std::printf("Illegal move: %s\n", line);
     else std::printf("Error (unknown command): %s\n", line);
     return;
   }
-  if (ply >= GAME_PLY_ROOM) {
-    if (xboard_mode) std::printf("Illegal move (the game has reached its length limit): %s\n", line);
+  if (pos.ply() >= GAME_PLY_ROOM) {
+    if (game.xboard_mode) std::printf("Illegal move (the game has reached its length limit): %s\n", line);
     else std::puts("no room for another move: this game has reached its length limit");
     return;
   }
-  make_move(m);
-  hash_history[ply] = hash_key();
+  pos.make_move(m);
 }
 
 // "undo": takes back the last half-move; the computer then plays neither side.
-void undo_command(const char*) {
-  if (undo_sp == 0) {
+void undo_command(Game& game, const char*) {
+  if (game.position.moves_made() == 0) {
     std::puts("cannot undo move");
     return;
   }
-  unmake_move();
-  computer_side[0] = computer_side[1] = 0;
+  game.position.unmake_move();
+  game.computer_side[0] = game.computer_side[1] = 0;
 }
 
 // "remove": takes back the last two half-moves, or the one there is; the roles stay.
-void remove_command(const char*) {
-  if (undo_sp == 0) {
+void remove_command(Game& game, const char*) {
+  if (game.position.moves_made() == 0) {
     std::puts("cannot undo move");
     return;
   }
-  for (int i = 0; i < 2 && undo_sp > 0; i++) unmake_move();
+  for (int i = 0; i < 2 && game.position.moves_made() > 0; i++) game.position.unmake_move();
 }
 
-void new_command(const char*) {
-  new_game();
-  if (xboard_mode) knightmate = 0;  // a GUI's "new" is the standard game
+void new_command(Game& game, const char*) {
+  new_game(game);
+  if (game.xboard_mode) game.position.set_variant(Variant::NORMAL);  // a GUI's "new" is the standard game
 }
 
-void go(const char*) {
-  computer_side[ply & 1] = 1;
-  computer_side[(ply & 1) ^ 1] = 0;
+void go(Game& game, const char*) {
+  const int side = game.position.side_to_move();
+  game.computer_side[side] = 1;
+  game.computer_side[side ^ 1] = 0;
 }
 
-void quit(const char*) { quit_requested = true; }
+void quit(Game& game, const char*) { game.quit_requested = true; }
 
-void sd(const char* line) {
-  if (read_number(line, max_depth)) {
-    if (max_depth >= 8) max_depth = 8;
-    if (max_depth <= 0) max_depth = 1;
+void sd(Game& game, const char* line) {
+  if (read_number_after_word(line, game.max_depth)) {
+    if (game.max_depth >= 8) game.max_depth = 8;
+    if (game.max_depth <= 0) game.max_depth = 1;
   }
-  std::printf("maximum search depth is %d plies\n", max_depth);
+  std::printf("maximum search depth is %d plies\n", game.max_depth);
 }
 
-void both(const char*) { computer_side[0] = computer_side[1] = 1; }
-void force(const char*) { computer_side[0] = computer_side[1] = 0; }
+void both(Game& game, const char*) { game.computer_side[0] = game.computer_side[1] = 1; }
+void force(Game& game, const char*) { game.computer_side[0] = game.computer_side[1] = 0; }
 
 // Gives the move to one side. An en-passant square stays: it counts only while its pawn
 // belongs to the side not to move, so a GUI's "black" then "white" keeps it.
-void set_side_to_move(int side) {
-  ply = side;
-  reset_stacks();
+void white(Game& game, const char*) {
+  game.computer_side[0] = 0;
+  game.computer_side[1] = 1;
+  game.position.give_move_to(0);
 }
 
-void white(const char*) {
-  computer_side[0] = 0;
-  computer_side[1] = 1;
-  set_side_to_move(0);
+void black(Game& game, const char*) {
+  game.computer_side[0] = 1;
+  game.computer_side[1] = 0;
+  game.position.give_move_to(1);
 }
 
-void black(const char*) {
-  computer_side[0] = 1;
-  computer_side[1] = 0;
-  set_side_to_move(1);
+void xboard(Game& game, const char*) {
+  if (!game.xboard_mode) std::putchar('\n');  // end the prompt's line before the GUI reads
+  game.xboard_mode = true;
 }
 
-void xboard(const char*) {
-  if (!xboard_mode) std::putchar('\n');  // end the prompt's line before the GUI reads
-  xboard_mode = 1;
-  xboard_search_lines = true;
-}
-
-void fen(const char* line) {
+void fen(Game& game, const char* line) {
   while (std::isalpha(static_cast<unsigned char>(*line))) line++;
-  setup_board(line);
+  if (!game.position.set_up(line)) std::puts("fen error\n");
 }
 
-void st(const char* line) {
-  read_number(line, max_time);
-  max_depth = MAX_SEARCH_DEPTH;
-  max_time = saturate(int64_t{max_time} * 1000);
+void st(Game& game, const char* line) {
+  read_number_after_word(line, game.max_time);
+  game.max_depth = MAX_SEARCH_DEPTH;
+  game.max_time = saturate(int64_t{game.max_time} * 1000);
 }
 
-void time_command(const char* line) {
-  read_number(line, max_time);
-  const int64_t t = max_time;
-  max_time = saturate(t < 8000 ? t * 35 / 300 : t * 37 / 300);
-  max_depth = MAX_SEARCH_DEPTH;
+void time_command(Game& game, const char* line) {
+  read_number_after_word(line, game.max_time);
+  const int64_t t = game.max_time;
+  game.max_time = saturate(t < 8000 ? t * 35 / 300 : t * 37 / 300);
+  game.max_depth = MAX_SEARCH_DEPTH;
 }
 
-void protover(const char* line) {
+void protover(Game&, const char* line) {
   if (!line_is(line, "protover 2")) return;
   std::printf("feature draw=1 ping=1 myname=\"%s by %s\"", NAME_AND_VERSION, AUTHOR);
   std::fputs(" time=1 variants=\"knightmate,normal\" random=0 setboard=1", stdout);
   std::fputs(" pause=0 analyze=0 done=1\n", stdout);
 }
 
-void nothing(const char*) {}
+void nothing(Game&, const char*) {}
 
-void ping(const char* line) {
+void ping(Game&, const char* line) {
   int32_t n = 0;
-  read_number(line, n);
+  read_number_after_word(line, n);
   std::printf("pong %d\n", n);
 }
 
-void result(const char* line) {
+void result(Game&, const char* line) {
   static constexpr struct { const char* line; const char* reply; } results[] = {
       {"result 1-0", "1-0 {White Mates}\n"},
       {"result 0-1", "0-1 {Black Mates}\n"},
@@ -191,20 +173,20 @@ void result(const char* line) {
     if (line_is(line, r.line)) std::fputs(r.reply, stdout);
 }
 
-void variant(const char* line) {
+void variant(Game& game, const char* line) {
   if (line_is(line, "variant knightmate")) {
     std::fputs("[variant = knightmate]\n", stdout);
-    knightmate = 1;
+    game.position.set_variant(Variant::KNIGHTMATE);
   } else {
     std::fputs("unknown variant\n", stdout);
   }
 }
 
-void accepted(const char* line) {
+void accepted(Game&, const char* line) {
   if (line_is(line, "accepted")) std::fputs("feature accepted\n", stdout);
 }
 
-void rejected(const char* line) {
+void rejected(Game&, const char* line) {
   if (line_is(line, "rejected")) std::fputs("feature rejected\n", stdout);
 }
 
@@ -216,18 +198,12 @@ constexpr Command hidden_commands[] = {
 
 }  // namespace
 
-void new_game() {
-  setup_board(START_POSITION);
-  computer_side[1] = 1;
-  computer_side[0] = 0;
-  rand_seed = static_cast<int32_t>(static_cast<uint32_t>(std::time(nullptr)));
-}
-
-void test_command(const char* line) {
-  if (!take_computer_search()) return;
-  int32_t depth = max_depth;
-  read_number(line, depth);
-  root_search(depth);
+void test_command(Game& game, const char* line) {
+  if (!game.take_search()) return;
+  int32_t depth = game.max_depth;
+  read_number_after_word(line, depth);
+  SearchLinePrinter lines(game);
+  game.search->run(game.position, game.limits(depth), &lines);
 }
 
 const Command command_table[COMMAND_ROWS] = {

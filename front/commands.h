@@ -2,9 +2,11 @@
 // and for a GUI speaking the xboard protocol alike.
 #pragma once
 
+#include "front/game.h"
+
 namespace tobrik {
 
-using Handler = void (*)(const char* line);
+using Handler = void (*)(Game& game, const char* line);
 
 struct Command {
   const char* word;  // nullptr in the last row, which reads the line as a move
@@ -19,13 +21,7 @@ extern const Command command_table[COMMAND_ROWS];
 // command a GUI sends ("setboard", "remove"), else the move handler's row.
 const Command& find_command(const char* word);
 
-// The start position; the computer plays Black; the random generator reseeded from the clock.
-void new_game();
-
 // "test [N]": searches the current position without playing.
-void test_command(const char* line);
-
-// Set by "quit": the command cycle ends after the handler.
-inline bool quit_requested;
+void test_command(Game& game, const char* line);
 
 }  // namespace tobrik

@@ -2,62 +2,69 @@
 
 #include <cstdio>
 
-#include "front/globals.h"
+#include "front/search_lines.h"
 #include "position/attacks.h"
-#include "position/hash.h"
-#include "position/make_move.h"
 #include "position/notation.h"
-#include "position/position.h"
 #include "search/book.h"
-#include "search/root.h"
-#include "search/search.h"
 
 namespace tobrik {
 
 namespace {
 
-void game_over(bool move_in_hand) {
+// The book's listing on one line: "book: (3)e4, (1)d4", each weight before its move.
+class BookPrinter : public BookListener {
+ public:
+  explicit BookPrinter(Position& pos) : pos_(pos) {}
+  void book_move(Move m, uint16_t weight, bool first) override {
+    std::printf("%s (%d)%s", first ? "book:" : ",", weight, san_text(pos_, m).c_str());
+  }
+  void listing_done() override { std::putchar('\n'); }
+
+ private:
+  Position& pos_;
+};
+
+void game_over(Game& game, bool move_in_hand) {
   std::fputs("game over: ", stdout);
-  compute_attacks();
-  if (move_in_hand || !in_check()) {
+  if (move_in_hand || !in_check(game.position)) {
     std::puts("1/2-1/2");
     std::fputs("game is a draw\n", stdout);
   } else {
-    std::puts((ply & 1) == 0 ? "0-1" : "1-0");
+    std::puts(game.position.side_to_move() == 0 ? "0-1" : "1-0");
   }
-  computer_side[0] = computer_side[1] = 0;
+  game.computer_side[0] = game.computer_side[1] = 0;
 }
 
 }  // namespace
 
-void computer_turn() {
+void computer_turn(Game& game) {
+  Position& pos = game.position;
   do {
-    if (!take_computer_search()) {
-      computer_side[0] = computer_side[1] = 0;
+    if (!game.take_search()) {
+      game.computer_side[0] = game.computer_side[1] = 0;
       return;
     }
-    Move m = book_probe();
+    BookPrinter book(pos);
+    Move m = book_probe(pos, game.table, game.random, book);
     if (m == 0) {
-      book_size = 0;
-      clear_search_tables();
-      m = root_search(max_depth);
+      game.table.clear();  // the book lives in the table's memory
+      game.search->clear_history();
+      SearchLinePrinter lines(game);
+      m = game.search->run(pos, game.limits(game.max_depth), &lines);
       if (m == 0) {
-        game_over(false);
+        game_over(game, false);
         return;
       }
     }
-    if (ply >= PLY_LIMIT) {
-      game_over(true);
+    if (pos.ply() >= PLY_LIMIT) {
+      game_over(game, true);
       return;
     }
-    std::fputs("\nmove ", stdout);
-    print_move(m);
+    std::printf("\nmove %s\n", coordinate_text(pos, m).c_str());
+    if (game.search->last_score() == MATE_SCORE) std::fputs("computer mates\n", stdout);
     std::fputs("\n", stdout);
-    if (last_score == MATE_SCORE) std::fputs("computer mates\n", stdout);
-    std::fputs("\n", stdout);
-    make_move(m);
-    hash_history[ply] = hash_key();
-  } while (computer_side[ply & 1]);
+    pos.make_move(m);
+  } while (game.computer_side[pos.side_to_move()]);
 }
 
 }  // namespace tobrik

@@ -1,43 +1,51 @@
 #include "position/attacks.h"
 
-#include <cstring>
-
-#include "position/bitboard.h"
-#include "position/position.h"
-
 namespace tobrik {
 
-namespace {
-
-// Byte k of entry b is bit k of b: eight squares of a set, one byte each.
-constexpr std::array<uint64_t, 256> bytes_of_bits = [] {
-  std::array<uint64_t, 256> t{};
-  for (int b = 0; b < 256; b++)
-    for (int k = 0; k < 8; k++)
-      if (b & (1 << k)) t[b] |= uint64_t{1} << (8 * k);
-  return t;
-}();
-
-void fill_side(side_info& info, int side) {
-  const AttackCounts c = count_attacks(side);
-  for (int f = 0; f < 8; f++) {
-    uint64_t counts = 0;  // the eight squares of file f, one count per byte
-    for (int i = 0; i < 5; i++) counts += bytes_of_bits[(c.plane[i] >> (8 * f)) & 0xFF] << i;
-    std::memcpy(info.attacks + 8 * f, &counts, 8);
-    info.pawns[f + 1] = static_cast<uint8_t>(
-        std::popcount((pieces(side, WHITE_PAWN) >> (8 * f)) & 0xFF));
+void count_last_move(const Position& pos, BothCounts& c, Bitboard occupied) {
+  const bool km = pos.knightmate();
+  const Bitboard after = pos.occupied();
+  // The squares the move changed, with what stood there before and what stands there now.
+  const MoveChanges changes = changes_of(pos.last_move());
+  Bitboard changed = 0;
+  for (int i = 0; i < changes.count; i++) {
+    const int s = changes.squares[i].square;
+    changed |= bit(s);
+    const int before = changes.squares[i].before, now = pos.piece_on(s);
+    if (before != EMPTY) remove_attacks(c.side[colour_of[before]], piece_attacks(km, before, s, occupied));
+    if (now != EMPTY) add_attacks(c.side[colour_of[now]], piece_attacks(km, now, s, after));
   }
-  info.pawns[0] = info.pawns[9] = 0;
-  info.king_square = king_square_of(side);
+  // A slider attacks differently when the nearest square along one of its rays whose
+  // occupancy changed is one it saw before the move: whether that square was its blocker or
+  // lay open, everything nearer is as it was.
+  const Sliders sliders(pos);
+  Bitboard straight = 0, diagonal = 0;
+  for (Bitboard b = occupied ^ after; b;) {
+    const int s = pop_square(b);
+    straight |= sliders.seeing_straight(s, occupied);
+    diagonal |= sliders.seeing_diagonal(s, occupied);
+  }
+  recount_straight(pos, c, straight & ~changed, occupied, after);
+  recount_diagonal(pos, c, diagonal & ~changed, occupied, after);
 }
 
-}  // namespace
-
-void compute_attacks() {
-  friends = &sides[(ply & 1) ^ 1];
-  enemies = &sides[ply & 1];
-  fill_side(sides[0], 0);
-  fill_side(sides[1], 1);
+void count_castling(const Position& pos, BothCounts& c, int king_from, int king_to, int rook_from, int rook_to,
+                    Bitboard occupied) {
+  // The king's and the rook's own attacks, then the other sliders that can see differently.
+  // All four squares lie on the edge of the board, so a file or a diagonal that reaches one
+  // of them ends there: whatever stands on it now, a slider along such a line attacks up to
+  // that square as before. Only along the back rank itself does a line go on past them, so
+  // only the rooks and queens on that rank are recounted (along files and ranks).
+  const Bitboard after = pos.occupied();
+  const int king = pos.piece_on(king_to);
+  const int side = colour_of[king];
+  const Bitboard movers = bit(king_from) | bit(king_to) | bit(rook_from) | bit(rook_to);
+  replace_attacks(c.side[side], piece_attacks(pos.knightmate(), king, king_from, occupied),
+                  piece_attacks(pos.knightmate(), king, king_to, after));
+  replace_attacks(c.side[side], rook_attacks(rook_from, occupied), rook_attacks(rook_to, after));
+  const Bitboard back_rank = RANK_1 << rank_of(king_from);
+  const Bitboard straight = straight_sliders(pos, 0) | straight_sliders(pos, 1);
+  recount_straight(pos, c, straight & back_rank & ~movers, occupied, after);
 }
 
 }  // namespace tobrik

@@ -22,21 +22,17 @@ constexpr int PV_STACK_SIZE = MAX_SEARCH_PLY + 1;
 // principal variation, which plays at most PV_STACK_SIZE moves from the root.
 constexpr int DEEPEST_PLY = GAME_PLY_ROOM + PV_STACK_SIZE;
 
-// One key per ply of the game followed by the deepest search line.
+// One key and one move record per ply of the game followed by the deepest search line.
 constexpr int HASH_HISTORY_SIZE = DEEPEST_PLY + 1;
 
-// A record takes at most 15 bytes (castling), and there is never more than one record
-// per ply, so this room is never exceeded while ply stays inside hash_history.
-constexpr int MAX_UNDO_RECORD = 15;
-constexpr int UNDO_LOG_SIZE = MAX_UNDO_RECORD * HASH_HISTORY_SIZE;
+// The most moves the generator gives in one position, however crowded: a piece has at most
+// 27 (a queen; a pawn 12 with its four promotions on each of three squares, a king 10 with
+// castling), and there are at most 64 pieces.
+constexpr int MAX_MOVES = 2048;
 
-// Shared by every ply of the game and the search. A position has far fewer pseudo-legal
-// moves than this, so the root never runs short; deep in a search the generator drops
-// what would not fit rather than write past the end.
-constexpr int MOVE_STACK_SIZE = 8192;
-
-// Room behind the move stack for the moves of one position, however crowded (64 pieces of at
-// most 27 moves each): the search's generator writes a whole position before it counts.
-constexpr int MOVE_STACK_SLACK = 2048;
+// The search's move stack: the moves of every node on the deepest line at once (the root's
+// and those of the nodes below it that generate, at most MAX_SEARCH_PLY), so that it never
+// runs short.
+constexpr int MOVE_STACK_SIZE = (MAX_SEARCH_PLY + 1) * MAX_MOVES;
 
 }  // namespace tobrik

@@ -1,31 +1,46 @@
-// Zobrist keys of the position and the Park-Miller minimal standard generator.
+// Zobrist keys of the pieces, and the Park-Miller minimal standard generator they come from.
 #pragma once
 
+#include <array>
 #include <cstdint>
-
-#include "position/capacity.h"
-#include "position/position.h"
 
 namespace tobrik {
 
-inline int32_t rand_seed = 1;
+// The minimal standard generator: state times 16807 modulo 2^31 - 1, in Schrage's form so
+// that nothing overflows 32 bits. A state in 1 .. 2147483646 stays in that range.
+class Random {
+ public:
+  constexpr explicit Random(int32_t state = 1) : state_(state) {}
+  // Advances the state by one step and returns the new one.
+  constexpr int32_t next() {
+    const int32_t hi = state_ / 127773;
+    const int32_t lo = state_ - hi * 127773;
+    int32_t s = 16807 * lo - 2836 * hi;
+    if (s < 0) s += 2147483647;
+    state_ = s;
+    return s;
+  }
+  constexpr int32_t state() const { return state_; }
 
-// 12 x 64 keys of 32 bits, piece code 1..12 by square; each key is the little-endian word
-// of four consecutive generator bytes.
-inline uint32_t zobrist[12][64];
+ private:
+  int32_t state_;
+};
 
-// The same keys by piece code 0..12 and square, with the empty square's keys 0.
-inline uint32_t piece_keys[PIECE_CODES][64];
-// The XOR of the keys of the pieces on the board, kept with the board (sync_board_sets).
-inline uint32_t piece_key;
+// The key of each piece code (1..12) on each square: the little-endian word of four
+// consecutive generator bytes (the low byte of each step), 3072 steps from the state 1 in
+// piece-code and square order. The empty square's keys (code 0) are 0.
+constexpr std::array<std::array<uint32_t, 64>, 13> make_piece_keys() {
+  std::array<std::array<uint32_t, 64>, 13> keys{};
+  Random random(1);
+  for (int p = 1; p < 13; p++)
+    for (int s = 0; s < 64; s++)
+      for (int byte = 0; byte < 4; byte++)
+        keys[p][s] |= static_cast<uint32_t>(random.next() & 0xFF) << (8 * byte);
+  return keys;
+}
+inline constexpr std::array<std::array<uint32_t, 64>, 13> piece_keys = make_piece_keys();
 
-// Key of the position at each ply of the current line, game and search together.
-inline uint32_t hash_history[HASH_HISTORY_SIZE];
-
-int32_t next_random();
-void fill_zobrist();
-
-// The key of the pieces and the side to move: bit 0 is set when White is to move.
-inline uint32_t hash_key() { return piece_key ^ static_cast<uint32_t>((ply & 1) ^ 1); }
+// The key of a side to move: bit 0 is set when White is to move.
+constexpr uint32_t side_key(int ply) { return static_cast<uint32_t>((ply & 1) ^ 1); }
 
 }  // namespace tobrik

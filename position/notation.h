@@ -1,24 +1,32 @@
-// Move text in and out, and the legality test.
+// Move text in and out: standard algebraic notation, coordinate notation and mixtures read,
+// coordinate notation (e2e4, e7e8=Q) and standard algebraic notation (Nbd2, exd6, O-O, Rxe7+)
+// written.
 #pragma once
 
 #include "position/move.h"
+#include "position/position.h"
 
 namespace tobrik {
 
-// The one legal move the text names, or 0. When end is given it receives the character
-// behind the move text (after any annotation characters).
-Move parse_move(const char* text, const char** end = nullptr);
+// The text of one move, at most "Qa1xb2+" or "e7e8=Q" and the NUL.
+struct MoveText {
+  char text[12];
+  const char* c_str() const { return text; }
+};
 
-void print_square(int square);
-void print_move(Move m);
-void print_move_san(Move m);
+// The one legal move the text names, or 0 (no move named, none legal, or more than one).
+// When end is given it receives the character behind the move text (after any annotation
+// characters).
+Move parse_move(Position& pos, const char* text, const char** end = nullptr);
 
-// The move, taken from the generator, leaves the mover's own king attacked.
-bool is_illegal(Move m);
-
-// The move is one of the side to move's legal moves, code for code as the generator gives
-// it (special-move mark included). Rebuilds the attack maps: they describe no particular
-// position afterwards.
-bool is_legal_move(Move m);
+// The two characters of a square, "e4".
+MoveText square_text(int square);
+// A move of the side to move in coordinate notation: e2e4, e1g1 for castling, e7e8=Q for a
+// promotion (the letter upper case for both sides; M for the king-stepping piece of
+// Knightmate).
+MoveText coordinate_text(const Position& pos, Move m);
+// A legal move of the side to move in standard algebraic notation, with "+" for check and
+// "#" for mate. The position is as it was afterwards.
+MoveText san_text(Position& pos, Move m);
 
 }  // namespace tobrik

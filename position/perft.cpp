@@ -1,25 +1,33 @@
 #include "position/perft.h"
 
+#include <cstddef>
+#include <vector>
+
 #include "position/attacks.h"
-#include "position/bitboard.h"
-#include "position/make_move.h"
 #include "position/movegen.h"
 
 namespace tobrik {
 
-uint64_t perft(int depth) {
-  if (depth <= 0) return 1;
-  const int base = move_sp;
-  generate_search_moves(0, attacked_squares((ply & 1) ^ 1));
-  const int end = move_sp;
-  uint64_t count = 0;
-  for (int i = base; i < end; i++) {
-    make_move(move_stack[i].move);
-    if (!mover_left_king_attacked()) count += depth == 1 ? 1 : perft(depth - 1);
-    unmake_move();
+namespace {
+
+// The count below one position; the moves of each ply are written from `room` on.
+uint64_t count(Position& pos, int depth, MoveEntry* room) {
+  MoveEntry* const end = generate_moves(pos, attacked_squares(pos, pos.side_to_move() ^ 1), 0, NO_HISTORY, room);
+  uint64_t n = 0;
+  for (const MoveEntry* e = room; e < end; e++) {
+    pos.make_move(e->move);
+    if (!mover_left_king_attacked(pos)) n += depth == 1 ? 1 : count(pos, depth - 1, room + MAX_MOVES);
+    pos.unmake_move();
   }
-  move_sp = base;
-  return count;
+  return n;
+}
+
+}  // namespace
+
+uint64_t perft(Position& pos, int depth) {
+  if (depth <= 0) return 1;
+  std::vector<MoveEntry> room(static_cast<size_t>(depth) * MAX_MOVES);
+  return count(pos, depth, room.data());
 }
 
 }  // namespace tobrik

@@ -1,11 +1,14 @@
-// Counting legal move sequences with the search's own machinery: the search's generator at
-// threshold 0, make, the legality test from the attack sets, unmake.
+// Counting legal move sequences (perft) with the search's own machinery: the generator,
+// make, the legality test from the attack sets, unmake.
 #pragma once
 
 #include <cstdint>
 
+#include "position/position.h"
+
 namespace tobrik {
 
-uint64_t perft(int depth);
+// The number of legal move sequences of depth plies from the position.
+uint64_t perft(Position& pos, int depth);
 
 }  // namespace tobrik

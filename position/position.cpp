@@ -1,11 +1,6 @@
 #include "position/position.h"
 
 #include <cctype>
-#include <cstdio>
-
-#include "position/hash.h"
-#include "position/make_move.h"
-#include "position/movegen.h"
 
 namespace tobrik {
 
@@ -21,11 +16,9 @@ int piece_of_letter(unsigned char c) {
   return EMPTY;
 }
 
-bool is_pawn(uint8_t piece) { return piece == WHITE_PAWN || piece == BLACK_PAWN; }
-
-// Reads the placement into p; returns the character behind the one that filled h1,
+// Reads the placement onto the board; returns the character behind the one that filled h1,
 // or nullptr when the placement is malformed.
-const unsigned char* read_placement(const unsigned char* c, Position& p) {
+const unsigned char* read_placement(const unsigned char* c, uint8_t (&board)[64]) {
   int file = 0, rank = 7;
   for (;;) {
     unsigned char ch = *c++;
@@ -44,13 +37,13 @@ const unsigned char* read_placement(const unsigned char* c, Position& p) {
       if (is_pawn(piece) && (rank == 0 || rank == 7)) return nullptr;
     }
     if (file + count > 8) return nullptr;  // more than eight squares in a rank
-    for (; count > 0; count--) p.board[make_square(file++, rank)] = piece;
+    for (; count > 0; count--) board[make_square(file++, rank)] = piece;
     if (rank == 0 && file == 8) return *c == '/' ? nullptr : c;  // no ninth rank behind
   }
 }
 
 // A right is kept only while its king and rook stand on their home squares.
-uint8_t sound_castle_flags(const Position& p, uint8_t flags) {
+uint8_t sound_castle_flags(const uint8_t (&board)[64], uint8_t flags) {
   struct Home { uint8_t right, king_square, king, rook_square, rook; };
   constexpr Home homes[] = {
       {WHITE_SHORT, 32, WHITE_KING, 56, WHITE_ROOK},
@@ -60,32 +53,37 @@ uint8_t sound_castle_flags(const Position& p, uint8_t flags) {
   };
   uint8_t kept = 0;
   for (const Home& h : homes)
-    if ((flags & h.right) && p.board[h.king_square] == h.king && p.board[h.rook_square] == h.rook)
+    if ((flags & h.right) && board[h.king_square] == h.king && board[h.rook_square] == h.rook)
       kept |= h.right;
   return kept;
 }
 
 // The en-passant square is kept only when it holds a pawn of the side not to move and the
 // square that pawn passed over is empty.
-uint8_t sound_ep_square(const Position& p, int side_to_move, uint8_t square) {
+uint8_t sound_ep_square(const uint8_t (&board)[64], int side_to_move, uint8_t square) {
   if (square == 0) return 0;
   uint8_t pawn = side_to_move == 0 ? BLACK_PAWN : WHITE_PAWN;
   int passed = side_to_move == 0 ? square + 1 : square - 1;
-  return p.board[square] == pawn && p.board[passed] == EMPTY ? square : 0;
+  return board[square] == pawn && board[passed] == EMPTY ? square : 0;
 }
 
 }  // namespace
 
-bool setup_board(const char* text, bool report_error) {
+Position::Position() {
+  for (uint8_t& square : board_) square = EMPTY;
+  for (auto& row : values_)
+    for (int32_t& v : row) v = 0;
+  sync_board_sets();
+  keys_[0] = key();
+}
+
+bool Position::set_up(const char* text) {
   const unsigned char* c = reinterpret_cast<const unsigned char*>(text);
   while (std::isspace(*c)) c++;
 
-  Position p{};
-  c = read_placement(c, p);
-  if (c == nullptr) {
-    if (report_error) std::puts("fen error\n");
-    return false;
-  }
+  uint8_t board[64] = {};
+  c = read_placement(c, board);
+  if (c == nullptr) return false;
 
   int side = 0;
   if (*c) {
@@ -107,54 +105,59 @@ bool setup_board(const char* text, bool report_error) {
     }
   }
 
-  p.castle_flags = sound_castle_flags(p, flags);
-  p.ep_square = sound_ep_square(p, side, ep);
-  p.irreversible_ply = static_cast<uint8_t>(side);
-  position = p;
+  for (int s = 0; s < 64; s++) board_[s] = board[s];
+  castle_flags_ = sound_castle_flags(board, flags);
+  ep_square_ = sound_ep_square(board, side, ep);
+  irreversible_ply_ = static_cast<uint8_t>(side);
   sync_board_sets();
-  ply = side;
-  reset_stacks();
+  give_move_to(side);
   return true;
 }
 
-void sync_board_sets() {
-  std::memset(piece_squares, 0, sizeof piece_squares);
-  colour_squares[0] = colour_squares[1] = colour_squares[2] = 0;
-  piece_key = 0;
-  square_value_sum = 0;
+void Position::give_move_to(int side) {
+  ply_ = side;
+  undo_count_ = 0;
+  keys_[ply_] = key();
+}
+
+void Position::set_square_values(const SquareValues& values) {
+  for (int p = 0; p < PIECE_CODES; p++)
+    for (int s = 0; s < 64; s++) values_[p][s] = values[p][s];
+  sync_board_sets();
+}
+
+void Position::sync_board_sets() {
+  for (Bitboard& b : piece_squares_) b = 0;
+  colour_squares_[0] = colour_squares_[1] = colour_squares_[2] = 0;
+  piece_key_ = 0;
+  value_sum_ = 0;
   for (int s = 0; s < 64; s++) {
-    const uint8_t p = position.board[s];
-    piece_squares[p] |= uint64_t{1} << s;
-    colour_squares[colour_of[p]] |= uint64_t{1} << s;
+    const uint8_t p = board_[s];
+    piece_squares_[p] |= bit(s);
+    colour_squares_[colour_of[p]] |= bit(s);
     if (p == EMPTY) continue;
-    piece_key ^= piece_keys[p][s];
-    square_value_sum += square_values[p][s];
+    piece_key_ ^= piece_keys[p][s];
+    value_sum_ += values_[p][s];
   }
 }
 
-bool board_sets_match() {
-  uint64_t squares[PIECE_CODES] = {}, colours[2] = {};
+bool Position::sets_match_board() const {
+  Bitboard squares[PIECE_CODES] = {}, colours[2] = {};
   uint32_t key = 0;
   int32_t sum = 0;
   for (int s = 0; s < 64; s++) {
-    const uint8_t p = position.board[s];
+    const uint8_t p = board_[s];
     if (p == EMPTY) continue;
     if (p > BLACK_PAWN) return false;
-    squares[p] |= uint64_t{1} << s;
-    colours[colour_of[p]] |= uint64_t{1} << s;
+    squares[p] |= bit(s);
+    colours[colour_of[p]] |= bit(s);
     key ^= piece_keys[p][s];
-    sum += square_values[p][s];
+    sum += values_[p][s];
   }
   for (int p = 1; p < PIECE_CODES; p++)
-    if (squares[p] != piece_squares[p]) return false;
-  return colours[0] == colour_squares[0] && colours[1] == colour_squares[1] && key == piece_key &&
-         sum == square_value_sum;
-}
-
-void reset_stacks() {
-  move_sp = 0;
-  undo_sp = 0;
-  hash_history[ply] = hash_key();
+    if (squares[p] != piece_squares_[p]) return false;
+  return colours[0] == colour_squares_[0] && colours[1] == colour_squares_[1] && key == piece_key_ &&
+         sum == value_sum_;
 }
 
 }  // namespace tobrik

@@ -1,25 +1,17 @@
-// The one global position: 64 squares, castling rights, en-passant square and the ply of
-// the last irreversible move, as 67 consecutive bytes that the undo log addresses by number.
+// A game position and its past: the squares and the piece sets kept beside them, castling
+// rights, the en-passant square, the ply, the key and the sum of the piece-square values, the
+// record of every move made since the position was set up, and the key of every position on
+// the way. Making and taking back a move are its operations (make_move.h).
 #pragma once
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
+
+#include "position/bitboard.h"
+#include "position/capacity.h"
+#include "position/hash.h"
+#include "position/move.h"
 
 namespace tobrik {
-
-// Squares are file-major: square = file * 8 + rank, a1 0, a2 1, b1 8, h8 63.
-constexpr int file_of(int square) { return square >> 3; }
-constexpr int rank_of(int square) { return square & 7; }
-constexpr int make_square(int file, int rank) { return file * 8 + rank; }
-// The squares of the rook that castles with the king's move from king_from to king_to: its
-// corner on the side the king goes to, and the square the king passes over.
-constexpr int castling_rook_from(int king_from, int king_to) {
-  return make_square(file_of(king_to) == 6 ? 7 : 0, rank_of(king_from));
-}
-constexpr int castling_rook_to(int king_from, int king_to) {
-  return make_square(file_of(king_to) == 6 ? 5 : 3, rank_of(king_from));
-}
 
 enum Piece : uint8_t {
   EMPTY = 0,
@@ -32,62 +24,178 @@ constexpr int PIECE_CODES = 13;
 // The letter of each piece code, by index.
 inline constexpr char PIECE_LETTERS[] = "-KQRBNPkqrbnp";
 
-enum CastleRight : uint8_t { WHITE_SHORT = 1, WHITE_LONG = 2, BLACK_SHORT = 4, BLACK_LONG = 8 };
-
-// Byte locations of the position, as the undo log records them.
-enum Location : uint8_t { CASTLE_FLAGS = 64, EP_SQUARE = 65, IRREVERSIBLE_PLY = 66 };
-constexpr int POSITION_SIZE = 67;
-
-struct Position {
-  uint8_t board[64];
-  uint8_t castle_flags;
-  uint8_t ep_square;          // square of the pawn that may be taken en passant, 0 for none
-  uint8_t irreversible_ply;   // low 8 bits of the ply of the last capture or pawn move
-};
-static_assert(sizeof(Position) == POSITION_SIZE);
-
-inline Position position;
-inline uint8_t* position_bytes() { return reinterpret_cast<uint8_t*>(&position); }
-
-// Half-moves of game and search together; the side to move is ply & 1 (0 White).
-inline int32_t ply;
-
-// Kept in step with the board by every change of a square (setup, make and unmake), so that
-// nothing has to scan the board:
-// the squares of each piece code (bit s for square s; [0] is scratch, written, never read),
-inline uint64_t piece_squares[PIECE_CODES];
-// the squares of White's pieces and of Black's ([2], by colour_of the empty square, is
-// scratch too),
-inline uint64_t colour_squares[3];
-// and the sum of square_values over the pieces on the board. The evaluation fills
-// square_values (its piece-square table) before every search.
-inline int32_t square_values[PIECE_CODES][64];
-inline int32_t square_value_sum;
-
 // The colour of a piece code: 0 White, 1 Black, 2 for the empty square.
 inline constexpr uint8_t colour_of[PIECE_CODES] = {2, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1};
+// The code of a side's piece of a kind, the kind given by its white code.
+constexpr int code_of(int side, int white_code) { return white_code + side * BLACK_OFFSET; }
+// The kind of a piece as its white code (0 for the empty square).
+constexpr int kind_of_piece(int p) { return p > BLACK_OFFSET ? p - BLACK_OFFSET : p; }
+// Whether a code is a pawn or a king of either colour.
+constexpr bool is_pawn(int p) { return p == WHITE_PAWN || p == BLACK_PAWN; }
+constexpr bool is_king(int p) { return p == WHITE_KING || p == BLACK_KING; }
 
-// Bit s is set when square s holds a piece.
-inline uint64_t occupied_squares() { return colour_squares[0] | colour_squares[1]; }
+enum CastleRight : uint8_t { WHITE_SHORT = 1, WHITE_LONG = 2, BLACK_SHORT = 4, BLACK_LONG = 8 };
 
-// Sets everything kept beside the board from the board itself; needed after the board has
-// been written directly (a setup does it).
-void sync_board_sets();
-// Whether everything kept beside the board agrees with the board (for tests and fuzzing).
-bool board_sets_match();
+// The rights cleared by a move from or to each square (the kings' and rooks' home squares).
+inline constexpr uint8_t castle_mask[64] = {
+    2, 0, 0, 0, 0, 0, 0, 8,  0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0,  3, 0, 0, 0, 0, 0, 0, 12, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0,  1, 0, 0, 0, 0, 0, 0, 4,
+};
 
-// The lowest square of a mask, and the mask without it.
-inline int pop_square(uint64_t& mask) {
-  const int s = std::countr_zero(mask);
-  mask &= mask - 1;
-  return s;
+// The squares of the rook that castles with the king's move from king_from to king_to: its
+// corner on the side the king goes to, and the square the king passes over.
+constexpr int castling_rook_from(int king_from, int king_to) {
+  return make_square(file_of(king_to) == 6 ? 7 : 0, rank_of(king_from));
 }
+constexpr int castling_rook_to(int king_from, int king_to) {
+  return make_square(file_of(king_to) == 6 ? 5 : 3, rank_of(king_from));
+}
+
+// What a move does beyond taking its piece from one square to another: the moves with
+// MOVE_SPECIAL are castling (the king's), a promotion (a pawn's to the last rank), en passant
+// (a pawn's to another file, onto an empty square) and a double step that gives the right to
+// it (the mark is set only when the square passed over is attacked).
+enum class MoveKind : uint8_t { PLAIN, CASTLING, PROMOTION, EN_PASSANT, DOUBLE_STEP };
+// The kind of move m of the piece p that stands on its from-square.
+constexpr MoveKind kind_of(Move m, int p) {
+  if (!(m & MOVE_SPECIAL)) return MoveKind::PLAIN;
+  if (is_king(p)) return MoveKind::CASTLING;
+  const int to = move_to(m);
+  if (rank_of(to) == 0 || rank_of(to) == 7) return MoveKind::PROMOTION;
+  return file_of(move_from(m)) != file_of(to) ? MoveKind::EN_PASSANT : MoveKind::DOUBLE_STEP;
+}
+
+// One made move and what it changed that the move itself does not tell.
+struct UndoRecord {
+  Move move;
+  uint8_t piece;     // the piece that moved, as it stood on the from-square
+  uint8_t captured;  // what stood on the to-square (EMPTY for en passant too)
+  uint8_t castle_flags, ep_square, irreversible_ply;  // as they were before the move
+  uint8_t unused;
+  uint32_t piece_key;  // the key of the pieces before the move
+  int32_t value_sum;   // the sum of the square values before the move
+};
+static_assert(sizeof(UndoRecord) == 16);
+
+// A square a move changed, and what stood there before it.
+struct SquareChange {
+  uint8_t square, before;
+};
+struct MoveChanges {
+  int count;
+  SquareChange squares[4];
+};
+// The squares the recorded move changed (two; three for en passant, four for castling).
+constexpr MoveChanges changes_of(const UndoRecord& r) {
+  const int from = move_from(r.move), to = move_to(r.move);
+  const auto sq = [](int s) { return static_cast<uint8_t>(s); };
+  switch (kind_of(r.move, r.piece)) {
+    case MoveKind::CASTLING:
+      return {4, {{sq(from), r.piece}, {sq(to), EMPTY},
+                  {sq(castling_rook_from(from, to)), static_cast<uint8_t>(r.piece + (WHITE_ROOK - WHITE_KING))},
+                  {sq(castling_rook_to(from, to)), EMPTY}}};
+    case MoveKind::EN_PASSANT:
+      return {3, {{sq(from), r.piece}, {sq(to), EMPTY},
+                  {sq(make_square(file_of(to), rank_of(from))),
+                   static_cast<uint8_t>(r.piece == WHITE_PAWN ? BLACK_PAWN : WHITE_PAWN)}}};
+    default:
+      return {2, {{sq(from), r.piece}, {sq(to), r.captured}}};
+  }
+}
+
+enum class Variant : uint8_t { NORMAL, KNIGHTMATE };
+
+// The values of each piece code on each square whose sum the position keeps; the evaluation
+// fills them (its piece-square table) before every search. Row 0, the empty square, is 0.
+using SquareValues = int32_t[PIECE_CODES][64];
 
 inline constexpr char START_POSITION[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 
-// Reads a position text; on any fault writes "fen error" (unless told to stay silent) and
-// leaves the game untouched. Returns whether the text was accepted.
-bool setup_board(const char* text, bool report_error = true);
-void reset_stacks();
+class Position {
+ public:
+  // An empty board, White to move, normal chess.
+  Position();
+
+  // Sets the position from a position text (placement, side to move, castling rights,
+  // en-passant file; the rest ignored). A malformed text (a bad character, fewer or more
+  // than eight squares in a rank, a ninth rank, a pawn on the first or last rank) changes
+  // nothing and returns false. Castling rights whose king and rook are not at home are
+  // dropped, and so is an en-passant square without the pawn that has just stepped two
+  // squares. The variant and the square values stay.
+  bool set_up(const char* text);
+  // Gives the move to a side: the ply becomes 0 or 1 and the moves made so far are
+  // forgotten; the board, the rights and the en-passant square stay.
+  void give_move_to(int side);
+
+  Variant variant() const { return variant_; }
+  void set_variant(Variant v) { variant_ = v; }
+  // Knightmate: each king jumps like a knight and each knight steps like a king.
+  bool knightmate() const { return variant_ == Variant::KNIGHTMATE; }
+
+  uint8_t piece_on(int s) const { return board_[s]; }
+  const uint8_t* board() const { return board_; }
+  // The squares of a piece code, of a side's pieces of a kind, of a side, of every piece.
+  Bitboard pieces(int code) const { return piece_squares_[code]; }
+  Bitboard pieces(int side, int white_code) const { return piece_squares_[code_of(side, white_code)]; }
+  Bitboard colour(int side) const { return colour_squares_[side]; }
+  Bitboard occupied() const { return colour_squares_[0] | colour_squares_[1]; }
+
+  // Half-moves of the game and of any search on it; the side to move is ply & 1 (0 White).
+  int ply() const { return ply_; }
+  int side_to_move() const { return ply_ & 1; }
+  uint8_t castle_flags() const { return castle_flags_; }
+  // The square of the pawn that may be taken en passant, 0 for none.
+  uint8_t ep_square() const { return ep_square_; }
+  // The low 8 bits of the ply reached by the last capture or pawn move, or by the setup.
+  uint8_t irreversible_ply() const { return irreversible_ply_; }
+
+  // The key of the pieces and the side to move.
+  uint32_t key() const { return piece_key_ ^ side_key(ply_); }
+  // The key of the position at an earlier ply of the line that leads here (from the setup,
+  // or from the last give_move_to, on).
+  uint32_t key_at(int ply) const { return keys_[ply]; }
+
+  // The sum of the square values over the pieces on the board.
+  int32_t value_sum() const { return value_sum_; }
+  int32_t square_value(int code, int s) const { return values_[code][s]; }
+  // New square values; the sum follows.
+  void set_square_values(const SquareValues& values);
+
+  // Makes a move of the side to move (one that the generator gives), and takes back the last
+  // one made (make_move.h).
+  void make_move(Move m);
+  void unmake_move();
+  // The moves made since the setup, and the record of the last one.
+  int moves_made() const { return undo_count_; }
+  const UndoRecord& last_move() const { return undo_[undo_count_ - 1]; }
+
+  // Whether everything kept beside the board agrees with the board (for tests and fuzzing).
+  bool sets_match_board() const;
+
+ private:
+  void place(int s, uint8_t p);
+  void move_piece(int from, int to, uint8_t piece, uint8_t victim);
+  void make_special_move(Move m, uint8_t piece, uint8_t victim);
+  void unmake_special_move(const UndoRecord& r);
+  void sync_board_sets();
+
+  uint8_t board_[64];
+  uint8_t castle_flags_ = 0, ep_square_ = 0, irreversible_ply_ = 0;
+  Variant variant_ = Variant::NORMAL;
+  int32_t ply_ = 0;
+  // The squares of each piece code ([0], the empty square's, is scratch: written, never
+  // read) and of each colour ([2] is scratch too).
+  Bitboard piece_squares_[PIECE_CODES];
+  Bitboard colour_squares_[3];
+  uint32_t piece_key_ = 0;
+  int32_t value_sum_ = 0;
+  SquareValues values_;
+  int undo_count_ = 0;
+  UndoRecord undo_[HASH_HISTORY_SIZE];
+  uint32_t keys_[HASH_HISTORY_SIZE];
+};
 
 }  // namespace tobrik
+
+#include "position/make_move.h"

@@ -6,8 +6,11 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <utility>
+
+#include "position/move.h"
 
 #if !defined(TOBRIK_PORTABLE) && defined(__GNUC__) && defined(__x86_64__)
 // Compiles a function twice, with and without the population count instruction; the loader
@@ -66,5 +69,22 @@ inline int index_of_greatest_word(const void* p, int n) {
   }
 }
 #endif
+
+// The same as bring_best_to_top, for the long slices of a full-width node, out of line; with
+// SSE2 four entries at a time: on a little-endian processor an entry's 32 bits are its sort
+// value (move code low, key high).
+[[gnu::noinline]] inline void bring_best_to_top_wide(MoveEntry* first, MoveEntry* last) {
+#if TOBRIK_WIDE_PICKING
+  static_assert(sizeof(MoveEntry) == 4 && offsetof(MoveEntry, key) == 2);
+  if (last - first >= 8) {
+    const int i = index_of_greatest_word(first, static_cast<int>(last - first));
+    if (i >= 0) {
+      std::swap(first[i], last[-1]);
+      return;
+    }
+  }
+#endif
+  bring_best_to_top(first, last);
+}
 
 }  // namespace tobrik

@@ -1,130 +1,98 @@
 #include "search/search.h"
 
-#include <cstring>
-
-#include "position/attacks.h"
-#include "position/bitboard.h"
-#include "position/hash.h"
-#include "position/make_move.h"
 #include "position/movegen.h"
-#include "position/position.h"
 
 namespace tobrik {
 
-namespace {
+Search::Search(TranspositionTable& table) : table_(table) {}
+
+void Search::clear_history() {
+  for (uint16_t& c : history_) c = 0;
+}
 
 // Two earlier occurrences of the key with the same side to move since the last
 // irreversible move.
-bool is_repetition(uint32_t key) {
+bool Search::is_repetition(uint32_t key) const {
   int count = 0;
-  for (int i = ply - 4; i >= position.irreversible_ply; i -= 2)
-    if (hash_history[i] == key && ++count == 2) return true;
+  for (int i = pos_.ply() - 4; i >= pos_.irreversible_ply(); i -= 2)
+    if (pos_.key_at(i) == key && ++count == 2) return true;
   return false;
 }
 
-void credit_history(Move best_move, int32_t depth) {
-  uint16_t& counter = history[best_move & SQUARES_MASK];
+// The best move earns depth squared; once a counter passes 511 all are divided by 16, so
+// that at rest they stay below the base keys' step of 512.
+void Search::credit_history(Move best_move, int32_t depth) {
+  uint16_t& counter = history_[best_move & SQUARES_MASK];
   counter = static_cast<uint16_t>(counter + depth * depth);
   if (counter > 511)
-    for (uint16_t& c : history) c = static_cast<uint16_t>(c >> 4);
+    for (uint16_t& c : history_) c = static_cast<uint16_t>(c >> 4);
 }
 
-}  // namespace
+// The mark that puts the table's move, and every move with its squares (the four
+// promotions), before all others.
+constexpr uint16_t TABLE_MOVE_MARK = 0xC000;
 
-void clear_search_tables() {
-  for (uint32_t w = 0; w < TT_SLOTS_USED / 64; w++) {
-    // Each set bit is the offset of a written slot within the word's 64.
-    for (uint64_t b = tt_written[w]; b;) tt[w * 64 + pop_square(b)] = tt_slot{};
-    tt_written[w] = 0;
-  }
-  std::memset(history, 0, sizeof history);
-}
-
-int32_t search(int32_t depth, int32_t alpha, int32_t beta) {
-  const AttackCounts counts[2] = {count_attacks(0), count_attacks(1)};
-  return search_counted(depth, alpha, beta, counts);
-}
-
-namespace {
-
-// Brings a node's counts up to date, or finds them ready.
-struct NodeCounts {
-  const AttackCounts (*ready)[2];
-  const CountsBeforeMove* pending;
-  AttackCounts own[2];
-
-  const AttackCounts (&get())[2] {
-    if (!ready) {
-      own[0] = pending->before[0];
-      own[1] = pending->before[1];
-      count_made_move(own, pending->move, pending->piece, pending->victim, pending->occupied);
-      ready = &own;
-    }
-    return *ready;
-  }
-};
-
-int32_t search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCounts& node) {
-  if (ply - root_ply >= MAX_SEARCH_PLY) return qsearch_leaf_counted(alpha, beta, node.get());
-  nodes++;
+int32_t Search::search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCounts& node) {
+  if (pos_.ply() - root_ply_ >= MAX_SEARCH_PLY) return qsearch_leaf(alpha, beta, node.get(pos_));
+  nodes_++;
   if (stop_poll_due() && poll_stop()) return 0;
   const int32_t alpha0 = alpha, beta0 = beta;
   const bool wide = alpha0 < beta0 - 1;
-  if (wide) pv_sp = 0;
+  if (wide) pv_sp_ = 0;
 
-  const uint32_t key = hash_key();
-  hash_history[ply] = key;
+  const uint32_t key = pos_.key();
   if (is_repetition(key)) return 0;
 
-  tt_entry& slot = tt[key >> 16].entry;
-  Move tt_move = 0;
+  const TableEntry& slot = table_.entry(key);
+  Move table_move = 0;
   if (slot.check == static_cast<uint16_t>(key)) {
     if (slot.depth >= depth) {
       if (slot.bound >= 0 && slot.score > alpha) alpha = slot.score;
       if (slot.bound <= 0 && slot.score < beta) beta = slot.score;
       if (alpha >= beta) return slot.score;
     }
-    tt_move = slot.move & SQUARES_MASK;
+    table_move = slot.move & SQUARES_MASK;
   }
-  if (tt_move) history[tt_move] |= TT_MOVE_MARK;
 
-  const AttackCounts (&counts)[2] = node.get();
-  const int side = ply & 1;
-  const uint64_t attacked = attacked_squares(counts[side ^ 1]);
-  const bool check = (attacked & bit(king_square_of(side))) != 0;
-  const int base = move_sp;
-  generate_search_moves(0, attacked);
-  if (tt_move) history[tt_move] &= static_cast<uint16_t>(~TT_MOVE_MARK);
+  const BothCounts& counts = node.get(pos_);
+  const int side = pos_.side_to_move();
+  const Bitboard attacked = attacked_squares(counts.side[side ^ 1]);
+  const bool check = (attacked & bit(king_square_of(pos_, side))) != 0;
+  const int base = move_sp_;
+  move_sp_ = static_cast<int>(generate_moves(pos_, attacked, 0, history_, moves_ + base) - moves_);
+  if (table_move)
+    for (MoveEntry* e = moves_ + base; e < moves_ + move_sp_; e++)
+      if ((e->move & SQUARES_MASK) == table_move) e->key |= TABLE_MOVE_MARK;
 
   int32_t best = -INF_SCORE;
   Move best_move = 0;
   const int32_t child_depth = check ? depth : depth - 1;
-  const KingGuard guard(side, check);
-  while (move_sp > base) {
+  const KingGuard guard(pos_, check);
+  while (move_sp_ > base) {
     // The moves come in the order of a sorted slice, taken from its top.
-    bring_best_to_top_wide(move_stack + base, move_stack + move_sp);
-    const Move m = move_stack[--move_sp].move;
-    const int piece = position.board[move_from(m)], victim = position.board[move_to(m)];
-    const uint64_t occupied = occupied_squares();
+    bring_best_to_top_wide(moves_ + base, moves_ + move_sp_);
+    const Move m = moves_[--move_sp_].move;
+    const int piece = pos_.piece_on(move_from(m)), victim = pos_.piece_on(move_to(m));
+    const Bitboard occupied = pos_.occupied();
     const KingGuard::Verdict verdict = guard.verdict(m, piece, victim);
     if (verdict == KingGuard::ILLEGAL) continue;
-    make_move(m);
-    if (verdict == KingGuard::LOOK && mover_left_king_attacked()) {  // left in check
-      unmake_move(m, piece, victim);
+    pos_.make_move(m);
+    if (verdict == KingGuard::LOOK && mover_left_king_attacked(pos_)) {  // left in check
+      pos_.unmake_move();
       continue;
     }
     int32_t score;
     if (child_depth > 0) {
       score = -search_after_move(child_depth, -beta, -alpha, {counts, m, piece, victim, occupied});
     } else {  // a leaf, which counts at once
-      AttackCounts child[2] = {counts[0], counts[1]};
-      count_made_move(child, m, piece, victim, occupied);
-      score = -qsearch_leaf_counted(-beta, -alpha, child);
+      BothCounts child = counts;
+      count_made_move(pos_, child, m, piece, victim, occupied);
+      score = -qsearch_leaf(-beta, -alpha, child);
     }
     if (score < MATE_BAND) score++;
-    unmake_move(m, piece, victim);
-    if (search_stopped) {
-      move_sp = base;
+    pos_.unmake_move();
+    if (stopped_) {
+      move_sp_ = base;
       return 0;
     }
     if (score > best) {
@@ -133,7 +101,7 @@ int32_t search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCounts& node
       if (score > alpha) {
         alpha = score;
         if (score >= beta) {
-          move_sp = base;
+          move_sp_ = base;
           break;
         }
       }
@@ -142,27 +110,20 @@ int32_t search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCounts& node
   if (best == -INF_SCORE) best = check ? -MATE_SCORE : 0;
 
   credit_history(best_move, depth);
+  // The bound against the window the node was entered with, not the one the table narrowed.
+  table_.store(key, best_move, best, static_cast<int8_t>((alpha0 < best ? 1 : 0) - (best < beta0 ? 1 : 0)), depth);
 
-  mark_slot_written(key >> 16);
-  slot.check = static_cast<uint16_t>(key);
-  slot.move = best_move;
-  slot.score = static_cast<int16_t>(best);
-  slot.depth = static_cast<int8_t>(depth);
-  slot.bound = static_cast<int8_t>((alpha0 < best ? 1 : 0) - (best < beta0 ? 1 : 0));
-
-  if (wide && best_move && pv_sp < PV_STACK_SIZE) pv_stack[pv_sp++] = best_move;
+  if (wide && best_move && pv_sp_ < PV_STACK_SIZE) pv_[pv_sp_++] = best_move;
   return best;
 }
 
-}  // namespace
-
-int32_t search_counted(int32_t depth, int32_t alpha, int32_t beta, const AttackCounts (&counts)[2]) {
+int32_t Search::search_counted(int32_t depth, int32_t alpha, int32_t beta, const BothCounts& counts) {
   NodeCounts node{&counts, nullptr, {}};
   return search_node(depth, alpha, beta, node);
 }
 
-int32_t search_after_move(int32_t depth, int32_t alpha, int32_t beta, const CountsBeforeMove& counts) {
-  NodeCounts node{nullptr, &counts, {}};
+int32_t Search::search_after_move(int32_t depth, int32_t alpha, int32_t beta, const PendingCounts& pending) {
+  NodeCounts node{nullptr, &pending, {}};
   return search_node(depth, alpha, beta, node);
 }
 

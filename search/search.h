@@ -1,12 +1,20 @@
-// The full-width search below the root, its quiescence search, and their shared tables.
+// One search: iterative deepening at the root, the full-width alpha-beta search below it and
+// the quiescence search at its leaves, with the state they share: a working copy of the
+// root position, the move stack, the principal-variation stack, the history counters, the
+// node counts, the limits and the stop request, the clock and the pawn cache. The
+// transposition table is the caller's, lent to the search.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
-#include "position/bitboard.h"
+#include "eval/evaluate.h"
+#include "position/attacks.h"
 #include "position/capacity.h"
 #include "position/move.h"
+#include "position/position.h"
+#include "position/processor.h"
+#include "search/table.h"
 
 namespace tobrik {
 
@@ -14,106 +22,172 @@ constexpr int32_t INF_SCORE = 32000;
 constexpr int32_t MATE_SCORE = 30000;
 constexpr int32_t MATE_BAND = -29000;  // a child's score below this is one ply further from mate
 
-enum Bound : int8_t { UPPER_BOUND = -1, EXACT_BOUND = 0, LOWER_BOUND = 1 };
+constexpr int32_t START_MAX_TIME = 33554432;  // milliseconds, 2 to the power 25
+constexpr int32_t START_MAX_DEPTH = 4;
 
-struct tt_entry {
-  uint16_t check;  // the low 16 bits of the key
-  uint16_t move;
-  int16_t score;
-  int8_t bound;
-  int8_t depth;
-};
-static_assert(sizeof(tt_entry) == 8);
-
-// The opening book shares the table's memory.
-struct book_entry {
-  uint32_t key;
-  uint16_t move;
-  uint16_t weight;
-};
-static_assert(sizeof(book_entry) == 8);
-
-union tt_slot {
-  tt_entry entry;
-  book_entry book;
-};
-
-constexpr int TT_ENTRIES = 2000000;   // 16,000,000 bytes
-constexpr int TT_SLOTS_USED = 65536;  // the slot is the key's upper 16 bits
-inline tt_slot tt[TT_ENTRIES];
-
-// One bit per slot below TT_SLOTS_USED, set when the slot is written: emptying the table
-// zeroes only the slots written since the last time.
-inline uint64_t tt_written[TT_SLOTS_USED / 64];
-
-// Notes slot i as written; every store into the table or the book's memory passes here.
-inline void mark_slot_written(uint32_t i) {
-  if (i < TT_SLOTS_USED) tt_written[i / 64] |= uint64_t{1} << (i % 64);
-}
-
-constexpr uint16_t TT_MOVE_MARK = 0xC000;
-
-// The move the table holds for a position key (as a node stores it), or 0.
-inline Move table_move(uint32_t key) {
-  const tt_entry& slot = tt[key >> 16].entry;
-  return slot.check == static_cast<uint16_t>(key) ? slot.move : 0;
-}
-
-inline Move pv_stack[PV_STACK_SIZE];
-inline int pv_sp;
-
-inline uint64_t nodes;
-inline int32_t root_ply;
+// An iteration after the first that is still running at this many times max_time since the
+// start of the search is abandoned (unless a time limit is given).
+constexpr int64_t HARD_LIMIT_FACTOR = 4;
 
 // A quiescence search below one leaf of the full-width search expands at most this many
 // nodes; its further nodes score as they stand. Real positions stay far below it; a board
 // crowded with pieces that can capture each other or promote would otherwise stall the
 // search for hours.
 constexpr uint32_t QSEARCH_NODE_BUDGET = 16384;
-inline uint32_t qsearch_nodes_left = QSEARCH_NODE_BUDGET;
 
 // The search can be stopped inside an iteration. The clock is read only every so many nodes
 // (a mask of the node counter), and once the search has stopped every node returns at once,
 // unmaking its moves on the way out and storing nothing.
 constexpr uint64_t STOP_POLL_INTERVAL = 1024;
-inline bool search_stopped;
-// 0 for none; otherwise the clock reading at which a running search stops.
-inline int64_t hard_deadline;
-// Set from another thread (a GUI's "stop" or "quit"); the search notices it at its next look
-// at the clock. The root search never clears it: whoever sets it clears it before starting
-// the next search.
-inline std::atomic<bool> stop_request{false};
-// 0 for none; otherwise a search that has counted this many nodes stops at its next look.
-inline uint64_t node_limit;
-// Reads the clock and sets search_stopped when the hard deadline has passed, the node limit
-// is reached or a stop was requested. Returns it.
-bool poll_stop();
-// Whether a node just counted should look at the clock.
-inline bool stop_poll_due() { return (nodes & (STOP_POLL_INTERVAL - 1)) == 0; }
 
-int32_t qsearch(int32_t alpha, int32_t beta);
-// The quiescence search of a leaf, with a fresh node budget.
-int32_t qsearch_leaf(int32_t alpha, int32_t beta);
-int32_t search(int32_t depth, int32_t alpha, int32_t beta);
+// Wall-clock milliseconds.
+int64_t clock_ms();
+using Clock = int64_t (*)();
 
-// The same with both sides' attack counts of the position at hand: the searches hand them
-// from node to node, brought up to date move by move, instead of counting afresh.
-int32_t qsearch_counted(int32_t alpha, int32_t beta, const AttackCounts (&counts)[2]);
-int32_t qsearch_leaf_counted(int32_t alpha, int32_t beta, const AttackCounts (&counts)[2]);
-int32_t search_counted(int32_t depth, int32_t alpha, int32_t beta, const AttackCounts (&counts)[2]);
-
-// The attack counts of a node given as those before the move that led to it, and the move:
-// the node brings them up to date only once it needs them, so that a node that ends on a
-// repetition or on a table entry never does.
-struct CountsBeforeMove {
-  const AttackCounts (&before)[2];
-  Move move;
-  int piece, victim;   // on the move's from- and to-square before it
-  uint64_t occupied;   // the occupancy before it
+// What bounds one search.
+struct SearchLimits {
+  int32_t depth = START_MAX_DEPTH;    // the iteration limit; below 1 nothing is searched
+  // Milliseconds from the start: no further iteration begins once this has passed.
+  int32_t max_time = START_MAX_TIME;
+  // 0: an iteration after the first still running at HARD_LIMIT_FACTOR times max_time is
+  // abandoned. Otherwise a hard limit in milliseconds from the start that no iteration, the
+  // first included, runs past.
+  int64_t time_limit = 0;
+  uint64_t node_limit = 0;  // 0 for none; otherwise the search stops at its next look
+  // What a search stopped inside an iteration plays. False: the best move of the last
+  // finished iteration. True: the best move of the stopped iteration when its first root
+  // move has been searched, else that of the last finished one. Either way the first legal
+  // root move when no iteration has finished.
+  bool stop_plays_current_best = false;
+  uint32_t noise_seed = 0;  // the evaluation's noise term (the game's random state)
 };
-int32_t search_after_move(int32_t depth, int32_t alpha, int32_t beta, const CountsBeforeMove& counts);
 
-// Empties the transposition table and the history counters, as before every computer move.
-void clear_search_tables();
+// A finished iteration, as the search reports it.
+struct Iteration {
+  int32_t depth;
+  int32_t score;     // the best score, the side to move's view
+  int64_t elapsed;   // milliseconds since the start of the search
+  uint64_t nodes;    // nodes since the start of the search
+  Move best_move;
+  // The budget is used up: the search ends after this iteration.
+  bool out_of_time;
+  // The line of play the search left on its principal-variation stack, first move first. It
+  // is the last line searched with a wide window, and it can hold a move left over from an
+  // earlier line: whoever shows it stops before its first move that cannot be played.
+  const Move* line;
+  int line_length;
+};
+
+// Told of every finished iteration, on the searching thread, while the search waits.
+class SearchObserver {
+ public:
+  virtual ~SearchObserver() = default;
+  virtual void iteration_done(const Iteration& it) = 0;
+};
+
+class Search {
+ public:
+  explicit Search(TranspositionTable& table);
+  Search(const Search&) = delete;
+  Search& operator=(const Search&) = delete;
+
+  // Searches the position by iterative deepening; returns the chosen move, or 0 when the
+  // side to move has no legal move (or the depth limit is below 1). The position itself is
+  // not touched: the search works on a copy.
+  Move run(const Position& root, const SearchLimits& limits, SearchObserver* observer = nullptr);
+  // The best score of the last run, the side to move's view.
+  int32_t last_score() const { return last_score_; }
+  // The nodes of the last run.
+  uint64_t nodes() const { return nodes_; }
+
+  // Empties the history counters (the computer's turn does it with the table's clear).
+  void clear_history();
+  // The history counters, by from * 64 + to: the move ordering learnt so far.
+  const uint16_t* history() const { return history_; }
+  TranspositionTable& table() { return table_; }
+
+  // Asks a running search to stop, from any thread; it notices at its next look at the
+  // clock. The request stays until cleared, before the next search.
+  void request_stop() { stop_request_.store(true, std::memory_order_relaxed); }
+  void clear_stop_request() { stop_request_.store(false, std::memory_order_relaxed); }
+  // The clock the search reads; a test may give it a clock of its own.
+  void set_clock(Clock clock) { clock_ = clock; }
+
+  // The quiescence search and the full-width search of a position by themselves, as if its
+  // root lay the given number of plies above it (for tests). The principal-variation stack
+  // and the history counters are left as the search leaves them.
+  int32_t quiescence(const Position& pos, int32_t alpha, int32_t beta, int plies_below_root = 0);
+  int32_t alpha_beta(const Position& pos, int32_t depth, int32_t alpha, int32_t beta, int plies_below_root = 0);
+  // The principal-variation stack, bottom first.
+  const Move* pv_stack() const { return pv_; }
+  int pv_size() const { return pv_sp_; }
+
+ private:
+  // A node's attack counts given as those of the position before the move that led to it,
+  // and the move: the node brings them up to date only once it needs them, so that a node
+  // that ends on a repetition or on a table entry never does.
+  struct PendingCounts {
+    const BothCounts& before;
+    Move move;
+    int piece, victim;  // on the move's from- and to-square before it
+    Bitboard occupied;  // the occupancy before it
+  };
+  // A node's counts, ready or pending.
+  struct NodeCounts {
+    const BothCounts* ready;
+    const PendingCounts* pending;
+    BothCounts own;
+    const BothCounts& get(const Position& pos) {
+      if (!ready) {
+        own = pending->before;
+        count_made_move(pos, own, pending->move, pending->piece, pending->victim, pending->occupied);
+        ready = &own;
+      }
+      return *ready;
+    }
+  };
+
+  bool poll_stop();
+  bool stop_poll_due() const { return (nodes_ & (STOP_POLL_INTERVAL - 1)) == 0; }
+  void start(const Position& root, uint32_t noise_seed);
+
+  // The full-width search (search.cpp).
+  int32_t search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCounts& node);
+  int32_t search_after_move(int32_t depth, int32_t alpha, int32_t beta, const PendingCounts& pending);
+  int32_t search_counted(int32_t depth, int32_t alpha, int32_t beta, const BothCounts& counts);
+  bool is_repetition(uint32_t key) const;
+  void credit_history(Move best_move, int32_t depth);
+
+  // The quiescence search (qsearch.cpp). The functions compiled twice are called from that
+  // file alone: the others call qsearch_leaf.
+  int32_t qsearch_node(int32_t alpha, int32_t beta, const BothCounts& counts);
+  TOBRIK_POPCOUNT_CLONES int32_t qsearch_moves(int32_t alpha, int32_t beta, const BothCounts& counts,
+                                               int32_t stand_pat);
+  TOBRIK_POPCOUNT_CLONES int32_t counted_node(int32_t alpha, int32_t beta, const BothCounts& counts);
+  int32_t qsearch_leaf(int32_t alpha, int32_t beta, const BothCounts& counts);
+
+  // The root (root.cpp).
+  int32_t search_root_move(Move m, int32_t d, int32_t alpha, int32_t beta, const BothCounts& counts);
+  Move first_legal_root_move();
+
+  TranspositionTable& table_;
+  Position pos_;
+  int root_ply_ = 0;
+  uint64_t nodes_ = 0;
+  uint64_t node_limit_ = 0;
+  uint32_t qsearch_nodes_left_ = QSEARCH_NODE_BUDGET;
+  bool stopped_ = false;
+  int64_t hard_deadline_ = 0;  // 0 for none; the clock reading at which a running search stops
+  std::atomic<bool> stop_request_{false};
+  Clock clock_ = clock_ms;
+  int32_t last_score_ = 0;
+  int pv_sp_ = 0;
+  Move pv_[PV_STACK_SIZE];
+  uint16_t history_[4096] = {};
+  PawnCache pawns_;
+  EvalContext eval_{pawns_, 0};
+  int move_sp_ = 0;  // the first free entry of the move stack
+  MoveEntry moves_[MOVE_STACK_SIZE];
+};
 
 }  // namespace tobrik

@@ -2,17 +2,12 @@
 // computer's turn would (tables cleared, a fixed random seed), and prints the nodes of each
 // and the total. The node total is the search's fingerprint: a change meant only to make
 // the search faster must leave it as it is.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 
-#include "position/rules.h"
-#include "position/hash.h"
 #include "position/position.h"
-#include "search/book.h"
-#include "search/root.h"
 #include "search/search.h"
 
 namespace {
@@ -35,7 +30,7 @@ constexpr BenchPosition positions[] = {
     {"knightmate endgame", true, "8/3n4/2k5/8/3P4/2N2K2/8/8 w - -"},
 };
 
-constexpr int32_t BENCH_SEED = 12345;
+constexpr uint32_t BENCH_SEED = 12345;
 
 // Milliseconds on a clock that only runs forward.
 long long monotonic_ms() {
@@ -53,32 +48,26 @@ int main(int argc, char** argv) {
     std::fputs("usage: tobrik-bench [DEPTH 1..32]\n", stderr);
     return 2;
   }
-  fill_zobrist();
-  max_time = 2147483647;
+  TranspositionTable table;
+  const auto search = std::make_unique<Search>(table);
+  SearchLimits limits;
+  limits.depth = depth;
+  limits.max_time = 2147483647;
+  limits.noise_seed = BENCH_SEED;
   uint64_t total = 0;
   const long long start = monotonic_ms();
   for (const BenchPosition& p : positions) {
-    knightmate = p.knightmate;
-    setup_board(p.fen);
-    rand_seed = BENCH_SEED;
-    book_size = 0;
-    clear_search_tables();
-    // The search's own lines go nowhere; only the counts are shown.
-    std::fflush(stdout);
-    const int saved = dup(1);
-    std::FILE* sink = std::fopen("/dev/null", "w");
-    dup2(fileno(sink), 1);
-    const Move m = root_search(depth);
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    std::fclose(sink);
-    std::printf("%-24s %10llu nodes  best %u\n", p.name, static_cast<unsigned long long>(nodes), m);
-    total += nodes;
+    Position pos;
+    pos.set_variant(p.knightmate ? Variant::KNIGHTMATE : Variant::NORMAL);
+    pos.set_up(p.fen);
+    table.clear();
+    search->clear_history();
+    const Move m = search->run(pos, limits);
+    std::printf("%-24s %10llu nodes  best %u\n", p.name, static_cast<unsigned long long>(search->nodes()), m);
+    total += search->nodes();
   }
   const long long ms = monotonic_ms() - start;
-  std::printf("bench: %llu nodes %lld ms %llu nps\n", static_cast<unsigned long long>(total),
-              ms,
+  std::printf("bench: %llu nodes %lld ms %llu nps\n", static_cast<unsigned long long>(total), ms,
               static_cast<unsigned long long>(ms > 0 ? total * 1000 / ms : 0));
   return 0;
 }

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "position/attacks.h"
+#include "position/bitboard.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ uint64_t sparse() { return next() & next() & next(); }
 Bitboard attacks(int s, Bitboard occupied, const uint8_t (&bits)[4]) {
   Bitboard a = 0;
   for (uint8_t b : bits) {
-    const tobrik::ray& r = tobrik::rays[s][b];
+    const tobrik::Ray& r = tobrik::rays[s][b];
     for (int i = 0; i < r.length; i++) {
       a |= Bitboard{1} << r.squares[i];
       if (occupied & (Bitboard{1} << r.squares[i])) break;
@@ -41,7 +41,7 @@ Bitboard attacks(int s, Bitboard occupied, const uint8_t (&bits)[4]) {
 Bitboard relevant(int s, const uint8_t (&bits)[4]) {
   Bitboard m = 0;
   for (uint8_t b : bits) {
-    const tobrik::ray& r = tobrik::rays[s][b];
+    const tobrik::Ray& r = tobrik::rays[s][b];
     for (int i = 0; i + 1 < r.length; i++) m |= Bitboard{1} << r.squares[i];
   }
   return m;
@@ -85,7 +85,7 @@ int main() {
   for (int piece = 0; piece < 2; piece++) {
     std::printf("inline constexpr uint64_t %s[64] = {\n", names[piece]);
     for (int s = 0; s < 64; s++) {
-      const uint64_t m = find(s, piece == 0 ? tobrik::straight_dir_bits : tobrik::diagonal_dir_bits);
+      const uint64_t m = find(s, piece == 0 ? tobrik::STRAIGHT_DIRECTIONS : tobrik::DIAGONAL_DIRECTIONS);
       std::printf("%s0x%016llxULL,%s", s % 3 == 0 ? "    " : " ", static_cast<unsigned long long>(m),
                   s % 3 == 2 || s == 63 ? "\n" : "");
     }

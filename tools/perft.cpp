@@ -6,11 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "position/rules.h"
-#include "position/attacks.h"
 #include "position/capacity.h"
-#include "position/hash.h"
-#include "position/make_move.h"
 #include "position/movegen.h"
 #include "position/notation.h"
 #include "position/perft.h"
@@ -28,9 +24,10 @@ int usage() {
 int main(int argc, char** argv) {
   using namespace tobrik;
   bool divide = false;
+  Position pos;
   int i = 1;
   for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; i++) {
-    if (std::strcmp(argv[i], "--knightmate") == 0) knightmate = 1;
+    if (std::strcmp(argv[i], "--knightmate") == 0) pos.set_variant(Variant::KNIGHTMATE);
     else if (std::strcmp(argv[i], "--divide") == 0) divide = true;
     else return usage();
   }
@@ -41,24 +38,20 @@ int main(int argc, char** argv) {
   std::string fen;
   for (i++; i < argc; i++) fen += std::string(argv[i]) + (i + 1 < argc ? " " : "");
 
-  fill_zobrist();
-  if (!setup_board(fen.c_str())) return 1;
-  compute_attacks();
+  if (!pos.set_up(fen.c_str())) {
+    std::puts("fen error\n");
+    return 1;
+  }
   if (!divide) {
-    std::printf("%llu\n", static_cast<unsigned long long>(perft(static_cast<int>(depth))));
+    std::printf("%llu\n", static_cast<unsigned long long>(perft(pos, static_cast<int>(depth))));
     return 0;
   }
-  generate_moves(0);
-  const int end_of_roots = move_sp;
   uint64_t total = 0;
-  for (int m = 0; m < end_of_roots; m++) {
-    const Move move = move_stack[m].move;
-    if (is_illegal(move)) continue;
-    print_move(move);
-    make_move(move);
-    compute_attacks();
-    const uint64_t n = perft(static_cast<int>(depth) - 1);
-    unmake_move();
+  for (const MoveEntry& e : LegalMoves(pos)) {
+    std::fputs(coordinate_text(pos, e.move).c_str(), stdout);
+    pos.make_move(e.move);
+    const uint64_t n = perft(pos, static_cast<int>(depth) - 1);
+    pos.unmake_move();
     std::printf(" %llu\n", static_cast<unsigned long long>(n));
     total += n;
   }

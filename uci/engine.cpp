@@ -12,18 +12,15 @@
 #include <thread>
 #include <vector>
 
+#include "front/input.h"
 #include "front/version.h"
 #include "position/attacks.h"
 #include "position/capacity.h"
-#include "position/hash.h"
-#include "position/make_move.h"
 #include "position/movegen.h"
-#include "position/notation.h"
 #include "position/perft.h"
 #include "position/position.h"
-#include "position/rules.h"
-#include "search/root.h"
 #include "search/search.h"
+#include "search/table.h"
 #include "uci/time_control.h"
 
 namespace tobrik::uci {
@@ -34,8 +31,6 @@ constexpr int64_t DEFAULT_MOVE_OVERHEAD = 30;
 constexpr int64_t MAX_MOVE_OVERHEAD = 5000;
 // The longest principal variation shown; well inside the room the stacks keep for one.
 constexpr int PV_LENGTH = 64;
-// After this many failed reads in a row the input counts as ended.
-constexpr int READ_ERROR_LIMIT = 100;
 // A move text longer than this is cut in the messages that quote it.
 constexpr size_t QUOTE_LENGTH = 40;
 
@@ -53,19 +48,30 @@ std::string quote(const std::string& text) {
   return text.size() <= QUOTE_LENGTH ? text : text.substr(0, QUOTE_LENGTH) + "...";
 }
 
-int64_t move_overhead = DEFAULT_MOVE_OVERHEAD;
+// What the program keeps: the game's position, the table and the search, the random state
+// of the evaluation's noise. The search runs on its own thread; while it runs, only it
+// touches them. The reader only answers, and requests a stop.
+struct Engine {
+  Engine() : search(std::make_unique<Search>(table)) {}
+  Position position;
+  TranspositionTable table;
+  std::unique_ptr<Search> search;
+  Random random;
+  int64_t move_overhead = DEFAULT_MOVE_OVERHEAD;
+};
+Engine* engine;
 
-// The search runs on its own thread; while it runs, only it touches the position, the tables
-// and the search settings. The reader only answers, and requests a stop.
 std::thread worker;
 std::mutex stop_mutex;
 std::condition_variable stop_signal;
+bool stop_requested = false;  // under stop_mutex: for a search that waits for "stop"
 
 void request_stop() {
   {
     std::lock_guard<std::mutex> lock(stop_mutex);
-    stop_request = true;
+    stop_requested = true;
   }
+  engine->search->request_stop();
   stop_signal.notify_all();
 }
 
@@ -79,12 +85,13 @@ void finish_search() {
 template <typename Job>
 void start_job(Job job) {
   finish_search();
-  stop_request = false;
+  stop_requested = false;
+  engine->search->clear_stop_request();
   worker = std::thread(job);
 }
 
-bool is_promotion(Move m) {
-  const int piece = position.board[move_from(m)];
+bool is_promotion(const Position& pos, Move m) {
+  const int piece = pos.piece_on(move_from(m));
   const int to = move_to(m);
   return (m & MOVE_SPECIAL) &&
          ((piece == WHITE_PAWN && rank_of(to) == 7) || (piece == BLACK_PAWN && rank_of(to) == 0));
@@ -92,12 +99,12 @@ bool is_promotion(Move m) {
 
 // The promotion letter UCI writes: lower case, and "m" for the king-stepping piece of
 // Knightmate.
-char promotion_char(Move m) {
+char promotion_char(const Position& pos, Move m) {
   const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(PROMOTION_LETTERS[promotion_index(m)])));
-  return knightmate && c == 'n' ? 'm' : c;
+  return pos.knightmate() && c == 'n' ? 'm' : c;
 }
 
-std::string square_text(int square) {
+std::string square_name(int square) {
   return {static_cast<char>('a' + file_of(square)), static_cast<char>('1' + rank_of(square))};
 }
 
@@ -111,56 +118,50 @@ std::string score_text(int32_t score) {
   return "cp " + std::to_string(score);
 }
 
-void report_iteration(const iteration_result& r) {
-  const int64_t ms = std::max<int64_t>(r.elapsed, 0);
-  const uint64_t nps = ms > 0 ? r.nodes * 1000 / static_cast<uint64_t>(ms) : r.nodes;
-  send("info depth " + std::to_string(r.depth) + " score " + score_text(r.score) + " time " +
-       std::to_string(ms) + " nodes " + std::to_string(r.nodes) + " nps " +
-       std::to_string(nps) + " pv " + table_line(r.best_move, PV_LENGTH));
-}
+// Sends one info line per finished iteration, the line of play taken from the table.
+class InfoReporter : public SearchObserver {
+ public:
+  void iteration_done(const Iteration& r) override {
+    const int64_t ms = std::max<int64_t>(r.elapsed, 0);
+    const uint64_t nps = ms > 0 ? r.nodes * 1000 / static_cast<uint64_t>(ms) : r.nodes;
+    send("info depth " + std::to_string(r.depth) + " score " + score_text(r.score) + " time " +
+         std::to_string(ms) + " nodes " + std::to_string(r.nodes) + " nps " + std::to_string(nps) + " pv " +
+         table_line(engine->position, engine->table, r.best_move, PV_LENGTH));
+  }
+};
 
 void search_job(search_plan plan) {
-  clear_search_tables();
-  compute_attacks();  // the root moves are generated and ordered with the root's own maps
-  max_depth = plan.depth;
-  max_time = plan.soft_ms;
-  time_limit = plan.hard_ms;
-  node_limit = plan.nodes;
-  iteration_sink = report_iteration;
-  stop_plays_current_best = true;
-  const Move m = root_search(plan.depth);
-  time_limit = 0;
-  node_limit = 0;
-  if (m == 0) {
-    compute_attacks();
-    send(in_check() ? "info depth 0 score mate 0" : "info depth 0 score cp 0");
-  }
+  Engine& e = *engine;
+  e.table.clear();
+  e.search->clear_history();
+  SearchLimits limits;
+  limits.depth = plan.depth;
+  limits.max_time = plan.soft_ms;
+  limits.time_limit = plan.hard_ms;
+  limits.node_limit = plan.nodes;
+  limits.stop_plays_current_best = true;
+  limits.noise_seed = static_cast<uint32_t>(e.random.state());
+  InfoReporter reporter;
+  const Move m = e.search->run(e.position, limits, &reporter);
+  if (m == 0) send(in_check(e.position) ? "info depth 0 score mate 0" : "info depth 0 score cp 0");
   if (plan.wait_for_stop) {
     std::unique_lock<std::mutex> lock(stop_mutex);
-    stop_signal.wait(lock, [] { return stop_request.load(); });
+    stop_signal.wait(lock, [] { return stop_requested; });
   }
-  send("bestmove " + (m ? move_text(m) : std::string("0000")));
+  send("bestmove " + (m ? move_text(e.position, m) : std::string("0000")));
 }
 
 void perft_job(int depth) {
-  compute_attacks();
-  const int base = move_sp;
-  generate_moves(0);
-  const int end = move_sp;
+  Position& pos = engine->position;
   uint64_t total = 0;
-  for (int i = base; i < end; i++) {
-    const Move m = move_stack[i].move;
-    const std::string text = move_text(m);
-    make_move(m);
-    compute_attacks();
-    if (!mover_in_check()) {
-      const uint64_t count = perft(depth - 1);
-      total += count;
-      send(text + ": " + std::to_string(count));
-    }
-    unmake_move();
+  for (const MoveEntry& e : LegalMoves(pos)) {
+    const std::string text = move_text(pos, e.move);
+    pos.make_move(e.move);
+    const uint64_t count = perft(pos, depth - 1);
+    total += count;
+    send(text + ": " + std::to_string(count));
+    pos.unmake_move();
   }
-  move_sp = base;
   send("");
   send("Nodes searched: " + std::to_string(total));
 }
@@ -183,19 +184,11 @@ std::string lower(std::string text) {
   return text;
 }
 
-// A decimal number with an optional sign, saturated far beyond any real clock; false for any
-// other text.
+// A word that is a decimal number with an optional sign, saturated far beyond any real
+// clock; false for any other text.
 bool read_number(const std::string& text, int64_t& value) {
-  size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
-  if (i == text.size()) return false;
-  constexpr int64_t cap = int64_t{1} << 50;
-  int64_t v = 0;
-  for (; i < text.size(); i++) {
-    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
-    if (v < cap) v = v * 10 + (text[i] - '0');
-  }
-  value = text[0] == '-' ? -v : v;
-  return true;
+  const char* c = text.c_str();
+  return read_integer(c, value) && *c == '\0';
 }
 
 void uci_command() {
@@ -226,11 +219,11 @@ void setoption_command(const std::vector<std::string>& words) {
     const std::string v = lower(value);
     if (v != "chess" && v != "knightmate") return;
     finish_search();
-    knightmate = v == "knightmate";
+    engine->position.set_variant(v == "knightmate" ? Variant::KNIGHTMATE : Variant::NORMAL);
   } else if (name == "move overhead") {
     int64_t ms = 0;
     if (value.empty() || !read_number(value, ms) || ms < 0 || ms > MAX_MOVE_OVERHEAD) return;
-    move_overhead = ms;
+    engine->move_overhead = ms;
   }
 }
 
@@ -249,24 +242,24 @@ void position_command(const std::vector<std::string>& words) {
     return;
   }
   finish_search();
-  if (!setup_board(text.c_str(), false)) {
+  Position& pos = engine->position;
+  if (!pos.set_up(text.c_str())) {
     send("info string bad position text, the position stays as it was: " + quote(text));
     return;
   }
   if (i >= words.size() || words[i] != "moves") return;
   for (i++; i < words.size(); i++) {
-    if (ply >= GAME_PLY_ROOM) {
+    if (pos.ply() >= GAME_PLY_ROOM) {
       send("info string no room for another move: the moves from " + quote(words[i]) +
            " on are not played");
       return;
     }
-    const Move m = parse_coordinate_move(words[i]);
+    const Move m = parse_coordinate_move(pos, words[i]);
     if (m == 0) {
       send("info string illegal move " + quote(words[i]) + ": the moves from here on are not played");
       return;
     }
-    make_move(m);
-    hash_history[ply] = hash_key();
+    pos.make_move(m);
   }
 }
 
@@ -301,46 +294,23 @@ void go_command(const std::vector<std::string>& words) {
     start_job([depth] { perft_job(depth); });
     return;
   }
-  const search_plan plan = plan_search(go, ply & 1, move_overhead);
+  const search_plan plan = plan_search(go, engine->position.side_to_move(), engine->move_overhead);
   start_job([plan] { search_job(plan); });
-}
-
-// Reads one line, keeping at most LINE_ROOM characters of it; false at the end of input.
-// An unfinished last line still counts as a line.
-bool read_line(std::FILE* input, std::string& line) {
-  line.clear();
-  bool any = false;
-  int failures = 0;
-  for (;;) {
-    errno = 0;
-    const int c = std::getc(input);
-    if (c == EOF) {
-      if (std::ferror(input) && ++failures < READ_ERROR_LIMIT) {
-        std::clearerr(input);
-        continue;
-      }
-      return any;
-    }
-    failures = 0;
-    any = true;
-    if (c == '\n') return true;
-    if (line.size() < static_cast<size_t>(LINE_ROOM)) line.push_back(static_cast<char>(c));
-  }
 }
 
 // The evaluation adds a little noise from the random seed: a new game takes a new seed from
 // the calendar clock, as the console program's new game does.
-void reseed() { rand_seed = static_cast<int32_t>(static_cast<uint32_t>(std::time(nullptr))); }
+void reseed() { engine->random = Random(static_cast<int32_t>(static_cast<uint32_t>(std::time(nullptr)))); }
 
 }  // namespace
 
-std::string move_text(Move m) {
-  std::string text = square_text(move_from(m)) + square_text(move_to(m));
-  if (is_promotion(m)) text += promotion_char(m);
+std::string move_text(const Position& pos, Move m) {
+  std::string text = square_name(move_from(m)) + square_name(move_to(m));
+  if (is_promotion(pos, m)) text += promotion_char(pos, m);
   return text;
 }
 
-Move parse_coordinate_move(const std::string& text) {
+Move parse_coordinate_move(Position& pos, const std::string& text) {
   if (text.size() != 4 && text.size() != 5) return 0;
   auto file = [&](size_t i) { return text[i] >= 'a' && text[i] <= 'h'; };
   auto rank = [&](size_t i) { return text[i] >= '1' && text[i] <= '8'; };
@@ -348,76 +318,78 @@ Move parse_coordinate_move(const std::string& text) {
   const int from = make_square(text[0] - 'a', text[1] - '1');
   const int to = make_square(text[2] - 'a', text[3] - '1');
   char promotion = text.size() == 5 ? static_cast<char>(std::tolower(static_cast<unsigned char>(text[4]))) : 0;
-  if (knightmate && promotion == 'n') promotion = 'm';  // either name of the king-stepping piece
-  compute_attacks();
-  const int base = move_sp;
-  generate_moves(0);
-  Move found = 0;
-  for (int i = base; i < move_sp && !found; i++) {
-    const Move m = move_stack[i].move;
+  if (pos.knightmate() && promotion == 'n') promotion = 'm';  // either name of the king-stepping piece
+  for (const MoveEntry& e : LegalMoves(pos)) {
+    const Move m = e.move;
     if (move_from(m) != from || move_to(m) != to) continue;
-    if ((is_promotion(m) ? promotion_char(m) : 0) != promotion) continue;
-    if (!is_illegal(m)) found = m;
+    if ((is_promotion(pos, m) ? promotion_char(pos, m) : 0) != promotion) continue;
+    return m;
   }
-  move_sp = base;
-  return found;
+  return 0;
 }
 
-std::string table_line(Move m, int max_length) {
-  const int root = ply;
-  std::string line = move_text(m);
-  make_move(m);
-  hash_history[ply] = hash_key();
+std::string table_line(Position& pos, const TranspositionTable& table, Move m, int max_length) {
+  const int root = pos.ply();
+  std::string line = move_text(pos, m);
+  pos.make_move(m);
   for (int length = 1; length < max_length; length++) {
-    const Move next = table_move(hash_history[ply]);
-    if (next == 0 || !is_legal_move(next)) break;
-    const std::string text = move_text(next);
-    make_move(next);
-    const uint32_t key = hash_key();
+    const Move next = table.move_for(pos.key());
+    if (next == 0 || !is_legal_move(pos, next)) break;
+    const std::string text = move_text(pos, next);
+    pos.make_move(next);
+    const uint32_t key = pos.key();
     bool repeated = false;
-    for (int i = root; i < ply && !repeated; i++) repeated = hash_history[i] == key;
+    for (int i = root; i < pos.ply() && !repeated; i++) repeated = pos.key_at(i) == key;
     if (repeated) {
-      unmake_move();
+      pos.unmake_move();
       break;
     }
-    hash_history[ply] = key;
     line += ' ' + text;
   }
-  while (ply > root) unmake_move();
-  compute_attacks();
+  while (pos.ply() > root) pos.unmake_move();
   return line;
 }
 
 void run(std::FILE* input) {
-  fill_zobrist();
-  setup_board(START_POSITION);
+  const auto state = std::make_unique<Engine>();
+  engine = state.get();
+  engine->position.set_up(START_POSITION);
   reseed();
   std::string line;
-  while (read_line(input, line)) {
+  std::vector<char> buffer(LINE_ROOM + 1);
+  for (;;) {
+    int kept = 0;
+    const LineRead read = read_line(input, buffer.data(), LINE_ROOM + 1, kept, nullptr);
+    if (read == LineRead::END) break;
+    line.assign(buffer.data(), static_cast<size_t>(kept));
     const std::vector<std::string> words = split(line);
-    if (words.empty()) continue;
-    const std::string& command = words[0];
-    if (command == "uci") {
-      uci_command();
-    } else if (command == "isready") {
-      send("readyok");
-    } else if (command == "stop") {
-      if (worker.joinable()) request_stop();
-    } else if (command == "quit") {
-      break;
-    } else if (command == "ucinewgame") {
-      finish_search();
-      clear_search_tables();
-      reseed();
-    } else if (command == "setoption") {
-      setoption_command(words);
-    } else if (command == "position") {
-      position_command(words);
-    } else if (command == "go") {
-      go_command(words);
+    if (!words.empty()) {
+      const std::string& command = words[0];
+      if (command == "uci") {
+        uci_command();
+      } else if (command == "isready") {
+        send("readyok");
+      } else if (command == "stop") {
+        if (worker.joinable()) request_stop();
+      } else if (command == "quit") {
+        break;
+      } else if (command == "ucinewgame") {
+        finish_search();
+        engine->table.clear();
+        engine->search->clear_history();
+        reseed();
+      } else if (command == "setoption") {
+        setoption_command(words);
+      } else if (command == "position") {
+        position_command(words);
+      } else if (command == "go") {
+        go_command(words);
+      }
     }
+    if (read == LineRead::UNFINISHED) break;
   }
   finish_search();
+  engine = nullptr;
 }
 
 }  // namespace tobrik::uci

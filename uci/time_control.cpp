@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "position/capacity.h"
-#include "search/root.h"
+#include "search/search.h"
 
 namespace tobrik::uci {
 

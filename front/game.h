@@ -1,0 +1,56 @@
+// Everything the console and xboard program keeps between commands: the game's position, the
+// computer's search and its table, the game's random state, who plays which side, the mode
+// and the search limits.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "position/capacity.h"
+#include "position/hash.h"
+#include "position/position.h"
+#include "search/search.h"
+#include "search/table.h"
+
+namespace tobrik {
+
+struct Game {
+  Game();
+
+  Position position;
+  TranspositionTable table;
+  std::unique_ptr<Search> search;
+  // The game's random state: the evaluation's noise term reads it, the book's draw advances
+  // it. A new game reseeds it from the calendar clock.
+  Random random;
+
+  int32_t computer_side[2] = {0, 1};  // [0] the computer plays White, [1] Black
+  bool xboard_mode = false;           // set by "xboard": no prompt, the protocol's answers
+  int32_t max_depth = START_MAX_DEPTH;  // the computer's iteration limit
+  int32_t max_time = START_MAX_TIME;    // its time budget per move, in milliseconds
+  bool quit_requested = false;          // set by "quit": the command cycle ends
+
+  // The deepest iteration a search runs, and the most searches the computer runs (each
+  // move it plays and each "test"; 0 for no limit; once they are used up it plays neither
+  // side, as after "force", and "test" does nothing): tools that must stay quick (the
+  // fuzzer) lower them.
+  int32_t depth_ceiling = MAX_SEARCH_DEPTH;
+  int32_t search_ceiling = 0;
+  int32_t searches = 0;
+
+  // Counts one search against the ceiling; false when none is left.
+  bool take_search() {
+    if (search_ceiling <= 0) return true;
+    if (searches >= search_ceiling) return false;
+    searches++;
+    return true;
+  }
+  // The limits of a search to the given depth, with the game's budget and random state.
+  SearchLimits limits(int32_t depth) const;
+};
+
+// The start position; the computer plays Black; the random state reseeded from the clock.
+// The variant, the mode and the limits stay.
+void new_game(Game& game);
+
+}  // namespace tobrik
