@@ -1,28 +1,30 @@
-// Shared helpers of the unit tests: setting up positions and catching what is printed.
+// Shared helpers of the unit tests: positions from text, squares and moves from text, and
+// what a piece of code prints.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "position/rules.h"
-#include "position/attacks.h"
-#include "position/hash.h"
 #include "position/position.h"
 
 namespace tobrik::testing {
 
-// Fills the keys once, sets the variant and the position; fails the test on a bad text.
-inline void load(const char* fen, bool in_knightmate = false) {
-  static const bool filled = (fill_zobrist(), true);
-  (void)filled;
-  knightmate = in_knightmate;
-  ASSERT_TRUE(setup_board(fen)) << fen;
-  compute_attacks();
+// The position of a position text, in the variant given; fails the test on a bad text.
+inline Position position_of(const char* fen, bool knightmate = false) {
+  Position pos;
+  pos.set_variant(knightmate ? Variant::KNIGHTMATE : Variant::NORMAL);
+  EXPECT_TRUE(pos.set_up(fen)) << fen;
+  return pos;
 }
 
 // Square from its text, "e4" -> 35.
 constexpr int sq(const char* text) { return (text[0] - 'a') * 8 + (text[1] - '1'); }
+
+// Move code of coordinate text, "e2e4" -> from * 64 + to, plus any flag bits given.
+constexpr Move code(const char* text, int flags = 0) {
+  return static_cast<Move>(sq(text) * 64 + sq(text + 2) + flags);
+}
 
 // Runs f and returns what it wrote to standard output.
 template <typename F>
