@@ -1,7 +1,7 @@
 #include "position/perft.h"
 
 #include <cstddef>
-#include <vector>
+#include <cstdlib>
 
 #include "position/attacks.h"
 #include "position/movegen.h"
@@ -26,8 +26,12 @@ uint64_t count(Position& pos, int depth, MoveEntry* room) {
 
 uint64_t perft(Position& pos, int depth) {
   if (depth <= 0) return 1;
-  std::vector<MoveEntry> room(static_cast<size_t>(depth) * MAX_MOVES);
-  return count(pos, depth, room.data());
+  // The room of every ply at once, from malloc: nothing here needs unwinding.
+  MoveEntry* const room = static_cast<MoveEntry*>(std::malloc(static_cast<size_t>(depth) * MAX_MOVES * sizeof(MoveEntry)));
+  if (room == nullptr) std::abort();
+  const uint64_t n = count(pos, depth, room);
+  std::free(room);
+  return n;
 }
 
 }  // namespace tobrik

@@ -12,7 +12,17 @@
 
 #include "position/move.h"
 
-#if !defined(TOBRIK_PORTABLE) && defined(__GNUC__) && defined(__x86_64__)
+// ThreadSanitizer instruments the loader's choice between the copies, which runs before it
+// is ready: a build with it has one copy.
+#if defined(__SANITIZE_THREAD__)
+#define TOBRIK_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TOBRIK_THREAD_SANITIZER 1
+#endif
+#endif
+
+#if !defined(TOBRIK_PORTABLE) && !defined(TOBRIK_THREAD_SANITIZER) && defined(__GNUC__) && defined(__x86_64__)
 // Compiles a function twice, with and without the population count instruction; the loader
 // picks the one the processor can run. Such a function must have external linkage (a clone
 // resolved at load time must be a symbol the program exports).

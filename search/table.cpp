@@ -1,12 +1,10 @@
 #include "search/table.h"
 
-#include <new>
-
 namespace tobrik {
 
 TranspositionTable::TranspositionTable()
     : slots_(static_cast<TableSlot*>(std::calloc(SLOTS, sizeof(TableSlot)))) {
-  if (!slots_) throw std::bad_alloc();
+  if (!slots_) std::abort();  // 16 MB: without them the program cannot play
 }
 
 void TranspositionTable::clear() {
