@@ -10,13 +10,27 @@ namespace tobrik {
 
 namespace {
 
-// The count below one position; the moves of each ply are written from `room` on.
+// The count below one position; the moves of each ply are written from `room` on. The king
+// guard tells most moves legal or not before they are made; only the few it cannot tell
+// (the king's, a pinned piece's, en passant) are made and looked at. The last ply is counted
+// without making its moves.
 uint64_t count(Position& pos, int depth, MoveEntry* room) {
-  MoveEntry* const end = generate_moves(pos, attacked_squares(pos, pos.side_to_move() ^ 1), 0, NO_HISTORY, room);
+  const int side = pos.side_to_move();
+  const Bitboard attacked = attacked_squares(pos, side ^ 1);
+  MoveEntry* const end = generate_moves(pos, attacked, 0, NO_HISTORY, room);
+  const KingGuard guard(pos, (attacked & bit(king_square_of(pos, side))) != 0);
   uint64_t n = 0;
   for (const MoveEntry* e = room; e < end; e++) {
-    pos.make_move(e->move);
-    if (!mover_left_king_attacked(pos)) n += depth == 1 ? 1 : count(pos, depth - 1, room + MAX_MOVES);
+    const Move m = e->move;
+    const KingGuard::Verdict verdict = guard.verdict(m, pos.piece_on(move_from(m)), pos.piece_on(move_to(m)));
+    if (verdict == KingGuard::ILLEGAL) continue;
+    if (verdict == KingGuard::LEGAL && depth == 1) {
+      n++;
+      continue;
+    }
+    pos.make_move(m);
+    if (verdict == KingGuard::LEGAL || !mover_left_king_attacked(pos))
+      n += depth == 1 ? 1 : count(pos, depth - 1, room + MAX_MOVES);
     pos.unmake_move();
   }
   return n;
