@@ -64,6 +64,37 @@ inline void play(Position& pos, const std::string& moves) {
   }
 }
 
+// The first legal quiet move of a king of the side to move, or 0.
+inline Move first_king_step(Position& pos) {
+  for (const MoveEntry& e : LegalMoves(pos))
+    if (is_king(pos.piece_on(move_from(e.move))) && !(e.move & MOVE_SPECIAL) && pos.piece_on(move_to(e.move)) == EMPTY)
+      return e.move;
+  return 0;
+}
+
+// Plays n plies of king moves, in cycles of four in which each side's king goes out and
+// comes back, so that the board is as it was after each cycle; the plies left over go out.
+inline void pass_plies(Position& pos, int n) {
+  for (; n >= 4; n -= 4) {
+    Move out[2] = {0, 0};
+    for (Move& m : out) {
+      m = first_king_step(pos);
+      ASSERT_NE(m, 0) << "no king move at ply " << pos.ply();
+      pos.make_move(m);
+    }
+    for (const Move m : out) {
+      const Move back = make_move_code(move_to(m), move_from(m));
+      ASSERT_TRUE(is_legal_move(pos, back)) << "no way back at ply " << pos.ply();
+      pos.make_move(back);
+    }
+  }
+  for (; n > 0; n--) {
+    const Move m = first_king_step(pos);
+    ASSERT_NE(m, 0) << "no king move at ply " << pos.ply();
+    pos.make_move(m);
+  }
+}
+
 // Everything of a position that a routine which must leave it alone may not change: the
 // board and rights, the ply, the sets beside the board, the key, the value sum, the moves
 // made and the keys of the line up to here.

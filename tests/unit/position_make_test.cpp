@@ -18,29 +18,6 @@ std::string repeated(const std::string& text, int times) {
   return out;
 }
 
-// Plays cycles of four plies in which each side's king goes out and comes back: the board
-// is as it was after each cycle, and the ply has moved on by four.
-void shuffle_kings(Position& pos, int cycles) {
-  for (int i = 0; i < cycles; i++) {
-    Move out[2] = {0, 0};
-    for (Move& m : out) {
-      for (const MoveEntry& e : LegalMoves(pos))
-        if (is_king(pos.piece_on(move_from(e.move))) && !(e.move & MOVE_SPECIAL) &&
-            pos.piece_on(move_to(e.move)) == EMPTY) {
-          m = e.move;
-          break;
-        }
-      ASSERT_NE(m, 0) << "no king move at ply " << pos.ply();
-      pos.make_move(m);
-    }
-    for (const Move m : out) {
-      const Move back = make_move_code(move_to(m), move_from(m));
-      ASSERT_TRUE(is_legal_move(pos, back)) << "no way back at ply " << pos.ply();
-      pos.make_move(back);
-    }
-  }
-}
-
 // Makes every generated move, and below each every reply, checking that each record tells
 // the move, the pieces and what the position held before it, that the squares it says the
 // move changed are the ones that changed, and that each unmake restores everything.
@@ -277,7 +254,7 @@ TEST(MakeMove, RecordTellsTheVictimOfACapture) {
 TEST(MakeMove, IrreversiblePlyWrapsAt256) {
   // Black to move at ply 255 with the last pawn move at ply 249 (irreversible ply 250).
   Position pos = position_of("4k3/p6p/8/8/8/8/8/4K3 b - -");
-  shuffle_kings(pos, 62);
+  pass_plies(pos, 248);
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
   ASSERT_EQ(pos.ply(), 249);
   play(pos, "h7h6");
