@@ -1,7 +1,8 @@
 // The static evaluation: table sum, pawn and rook terms, square control, the noise from the
-// key and the random seed, the sign for the side to move and the bound on the sum.
+// key and the seed, the sign for the side to move and the bound on the sum.
 #include <array>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <set>
 #include <utility>
@@ -9,28 +10,21 @@
 
 #include "eval/evaluate.h"
 #include "eval/pst.h"
-#include "support.h"
+#include "position_helpers.h"
 
 namespace tobrik::testing {
 namespace {
 
 class EvaluateTest : public ::testing::Test {
  protected:
-  void SetUp() override { saved_seed_ = rand_seed; }
-  void TearDown() override {
-    rand_seed = saved_seed_;
-    knightmate = 0;
-  }
-
-  // The key goes where a quiescence node leaves it before it evaluates.
-  static int32_t evaluate_here() {
-    hash_history[ply] = hash_key();
-    return evaluate();
+  int32_t evaluate_here(const Position& p, uint32_t seed) {
+    EvalContext ctx{*cache_, seed};
+    return evaluate(p, ctx);
   }
   // The same with attack counts as given instead of those of the board.
-  static int32_t evaluate_with(const AttackCounts& white, const AttackCounts& black) {
-    hash_history[ply] = hash_key();
-    return evaluate(white, black);
+  int32_t evaluate_with(const Position& p, uint32_t seed, const AttackCounts& white, const AttackCounts& black) {
+    EvalContext ctx{*cache_, seed};
+    return evaluate(p, white, black, ctx);
   }
 
   // Attack counts from one count per square.
@@ -42,41 +36,33 @@ class EvaluateTest : public ::testing::Test {
     return c;
   }
 
-  // A zero table, and its sum over the board with it.
-  static void clear_table() {
-    std::memset(pst, 0, sizeof pst);
-    sync_board_sets();
+  static int32_t noise(const Position& p, uint32_t seed) {
+    return static_cast<int32_t>((p.key() ^ seed) % 17) - 8;
   }
 
-  static int32_t noise() {
-    return static_cast<int32_t>((hash_key() ^ static_cast<uint32_t>(rand_seed)) % 17) - 8;
+  // A seed for which the key of the position draws a noise of exactly 0.
+  static uint32_t silent_seed(const Position& p) { return p.key() ^ 8u; }
+
+  // The position with a zero table, the control term taken out (no attack counts) and no
+  // noise: pawn and rook terms alone.
+  int32_t structure_terms(const char* fen) {
+    Position p = position_of(fen);
+    p.set_square_values(SquareValues{});
+    return evaluate_with(p, silent_seed(p), AttackCounts{}, AttackCounts{});
   }
 
-  // A seed for which the key of the current position draws a noise of exactly 0.
-  static void silence_noise() { rand_seed = static_cast<int32_t>(hash_key() ^ 8u); }
-
-  // The position with the table sum and the control term taken out (a zero table and no
-  // attack counts) and no noise: pawn and rook terms alone.
-  static int32_t structure_terms(const char* fen) {
-    load(fen);
-    clear_table();
-    silence_noise();
-    return evaluate_with(AttackCounts{}, AttackCounts{});
-  }
-
-  int32_t saved_seed_ = 1;
+  std::unique_ptr<PawnCache> cache_ = std::make_unique<PawnCache>();
 };
 
 TEST_F(EvaluateTest, StartPositionScoresTheNoiseAlone) {
   for (bool km : {false, true}) {
     SCOPED_TRACE(km ? "knightmate" : "normal");
-    load(START_POSITION, km);
-    prepare_pst();
+    Position pos = position_of(START_POSITION, km);
+    prepare_pst(pos);
     std::set<int32_t> seen;
     for (int32_t seed = -200; seed < 3000; seed += 3) {
-      rand_seed = seed;
-      const int32_t score = evaluate_here();
-      ASSERT_EQ(score, noise()) << "seed " << seed;
+      const int32_t score = evaluate_here(pos, static_cast<uint32_t>(seed));
+      ASSERT_EQ(score, noise(pos, static_cast<uint32_t>(seed))) << "seed " << seed;
       ASSERT_GE(score, -8);
       ASSERT_LE(score, 8);
       seen.insert(score);
@@ -85,29 +71,37 @@ TEST_F(EvaluateTest, StartPositionScoresTheNoiseAlone) {
   }
 }
 
-TEST_F(EvaluateTest, NoiseComesFromTheKeyRecordedForThePly) {
-  load(START_POSITION);
-  prepare_pst();
-  rand_seed = 12345;
-  hash_history[ply] = hash_key() ^ 1u;  // a different key for this ply
-  const int32_t expected = static_cast<int32_t>(((hash_key() ^ 1u) ^ 12345u) % 17) - 8;
-  EXPECT_EQ(evaluate(), expected);
+TEST_F(EvaluateTest, NoiseComesFromTheKeyOfThePosition) {
+  // The knights out and back: the same key, the same noise, however the position was reached;
+  // the same board with the other side to move has a key of its own.
+  Position pos = position_of(START_POSITION);
+  prepare_pst(pos);
+  const int32_t at_start = evaluate_here(pos, 12345);
+  play(pos, "g1f3 g8f6 f3g1 f6g8");
+  EXPECT_EQ(evaluate_here(pos, 12345), at_start);
+  EXPECT_EQ(at_start, static_cast<int32_t>((pos.key() ^ 12345u) % 17) - 8);
+  Position black = position_of("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -");
+  prepare_pst(black);
+  EXPECT_EQ(evaluate_here(black, 12345), -noise(black, 12345));
 }
 
 TEST_F(EvaluateTest, WholeScoreOfASmallPositionAndItsSignForBlack) {
   // Table 2000 - 2000 + 90 (pawn d2 on a file without black pawns), isolated pawn -45,
   // control +7 for White (a2 b1 b2 c3 e3) and -3 for Black (g8 g7 h7, weights g1 g2 h2).
   const int32_t sum = 2000 - 2000 + 90 - 45 + 7 - 3;
-  rand_seed = 987654321;
+  const uint32_t seed = 987654321;
 
-  load("7k/8/8/8/8/8/3P4/K7 w - -");
-  prepare_pst();
-  EXPECT_EQ(evaluate_here(), sum + noise());
+  Position white = position_of("7k/8/8/8/8/8/3P4/K7 w - -");
+  prepare_pst(white);
+  EXPECT_EQ(evaluate_here(white, seed), sum + noise(white, seed));
+  // The counts given are those the evaluation counts itself.
+  EXPECT_EQ(evaluate_with(white, seed, count_attacks(white, 0), count_attacks(white, 1)),
+            evaluate_here(white, seed));
 
   // The same board with Black to move: the sum and its own noise, negated.
-  load("7k/8/8/8/8/8/3P4/K7 b - -");
-  prepare_pst();
-  EXPECT_EQ(evaluate_here(), -(sum + noise()));
+  Position black = position_of("7k/8/8/8/8/8/3P4/K7 b - -");
+  prepare_pst(black);
+  EXPECT_EQ(evaluate_here(black, seed), -(sum + noise(black, seed)));
 }
 
 TEST_F(EvaluateTest, PawnStructure) {
@@ -129,7 +123,9 @@ TEST_F(EvaluateTest, PawnStructure) {
       {"4k3/8/4p3/4p3/8/8/8/4K3 w - -", 2 * (15 + 45)},
       {"4k3/8/4p3/4p3/8/8/8/4K3 b - -", -2 * (15 + 45)},  // Black's own view
   };
-  for (const Case& c : cases) EXPECT_EQ(structure_terms(c.fen), c.terms) << c.fen;
+  // Twice through, the second time from the pawn cache.
+  for (int round = 0; round < 2; round++)
+    for (const Case& c : cases) EXPECT_EQ(structure_terms(c.fen), c.terms) << c.fen << " round " << round;
 }
 
 // The pawn terms counted file by file, each file's pawns alike: 15 each when doubled, and
@@ -172,6 +168,16 @@ TEST(PawnTerms, AgreeWithTheFileByFileCountOnRandomSets) {
   EXPECT_EQ(pawn_terms(~Bitboard{0}, 0), -8 * (6 * (15 + 5) + 2 * (15 + 20)));
 }
 
+// The placement of a position text without its rooks.
+std::string without_rooks(const char* fen) {
+  std::string t(fen);
+  for (char& c : t) {
+    if (c == ' ') break;
+    if (c == 'R' || c == 'r') c = '1';
+  }
+  return t;
+}
+
 TEST_F(EvaluateTest, RookFiles) {
   struct Case {
     const char* fen;
@@ -193,13 +199,8 @@ TEST_F(EvaluateTest, RookFiles) {
     SCOPED_TRACE(c.fen);
     EXPECT_EQ(structure_terms(c.fen), c.with_rook);
     // Without the rooks only the pawns' terms remain.
-    for (int s = 0; s < 64; s++)
-      if (position.board[s] == WHITE_ROOK || position.board[s] == BLACK_ROOK)
-        position.board[s] = EMPTY;
-    sync_board_sets();
-    silence_noise();
-    EXPECT_EQ(evaluate_with(AttackCounts{}, AttackCounts{}),
-              (ply & 1) ? -c.pawns_alone : c.pawns_alone);
+    const std::string bare = without_rooks(c.fen);
+    EXPECT_EQ(structure_terms(bare.c_str()), position_of(c.fen).side_to_move() ? -c.pawns_alone : c.pawns_alone);
   }
 }
 
@@ -222,26 +223,31 @@ TEST_F(EvaluateTest, SquareControlComparesTheAttackCounts) {
       {{{"a1", 0, 2}}, -2},
       {{{"a1", 1, 0}}, 1},
       {{{"c5", 1, 0}, {"f4", 0, 4}, {"h8", 0, 1}}, 3 - 3 - 1},
+      // The planes compare as digits: the higher plane where they differ decides.
+      {{{"d5", 4, 3}, {"c6", 8, 7}, {"d4", 1, 16}}, 6 + 3 - 6},
   };
+  const Position empty = position_of("8/8/8/8/8/8/8/8 w - -");  // no table entries, no pawns
+  const uint32_t seed = silent_seed(empty);
   for (const Case& c : cases) {
-    load("8/8/8/8/8/8/8/8 w - -");  // an empty board: no table entries, no pawns
     uint8_t white[64] = {}, black[64] = {};
     for (const Count& n : c.counts) {
       white[sq(n.square)] = n.white;
       black[sq(n.square)] = n.black;
     }
-    silence_noise();
-    EXPECT_EQ(evaluate_with(counts_of(white), counts_of(black)), c.control) << c.counts[0].square;
+    EXPECT_EQ(evaluate_with(empty, seed, counts_of(white), counts_of(black)), c.control) << c.counts[0].square;
   }
   // Every square held by White adds up the whole table; counts of up to 16 compare whole.
   uint8_t ones[64], none[64] = {}, many[64], fewer[64];
   std::memset(ones, 1, sizeof ones);
   std::memset(many, 16, sizeof many);
   std::memset(fewer, 15, sizeof fewer);
-  EXPECT_EQ(evaluate_with(counts_of(ones), counts_of(none)), 124);
-  EXPECT_EQ(evaluate_with(counts_of(none), counts_of(ones)), -124);
-  EXPECT_EQ(evaluate_with(counts_of(many), counts_of(fewer)), 124);
-  EXPECT_EQ(evaluate_with(counts_of(fewer), counts_of(many)), -124);
+  EXPECT_EQ(evaluate_with(empty, seed, counts_of(ones), counts_of(none)), 124);
+  EXPECT_EQ(evaluate_with(empty, seed, counts_of(none), counts_of(ones)), -124);
+  EXPECT_EQ(evaluate_with(empty, seed, counts_of(many), counts_of(fewer)), 124);
+  EXPECT_EQ(evaluate_with(empty, seed, counts_of(fewer), counts_of(many)), -124);
+  int32_t table = 0;
+  for (int s = 0; s < 64; s++) table += control_weight[s];
+  EXPECT_EQ(table, 124);
 }
 
 TEST_F(EvaluateTest, SumIsBoundedBeforeTheSignIsApplied) {
@@ -257,13 +263,11 @@ TEST_F(EvaluateTest, SumIsBoundedBeforeTheSignIsApplied) {
       {"7K/8/8/8/8/kkkkkkkk/kkkkkkkk/kkkkkkkk b - -", 25000},
   };
   for (const Case& c : cases) {
-    load(c.fen);
-    prepare_pst();
-    for (int32_t seed : {1, 77, 123456789}) {
-      rand_seed = seed;
-      EXPECT_EQ(evaluate_here(), c.score) << c.fen << " seed " << seed;
-    }
+    Position pos = position_of(c.fen);
+    prepare_pst(pos);
+    for (uint32_t seed : {1u, 77u, 123456789u}) EXPECT_EQ(evaluate_here(pos, seed), c.score) << c.fen << " seed " << seed;
   }
+  EXPECT_EQ(EVAL_LIMIT, 25000);
 }
 
 }  // namespace

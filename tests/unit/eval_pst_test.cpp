@@ -3,21 +3,27 @@
 #include <cstring>
 
 #include "eval/pst.h"
-#include "support.h"
+#include "position_helpers.h"
 
 namespace tobrik::testing {
 namespace {
 
 class PstTest : public ::testing::Test {
  protected:
-  void TearDown() override { knightmate = 0; }
-
-  // Sets the position up as the root of a search (optionally at another ply) and prepares.
-  void prepare(const char* fen, bool in_knightmate = false, int at_ply = -1) {
-    load(fen, in_knightmate);
-    if (at_ply >= 0) ply = at_ply;
-    prepare_pst();
+  // Fills the table for the position as the root of a search, reached at the ply given (by
+  // king moves that leave the board as it is whenever the plies come in fours).
+  void prepare(const char* fen, bool knightmate = false, int at_ply = -1) {
+    pos = position_of(fen, knightmate);
+    if (at_ply >= 0) {
+      pass_plies(pos, at_ply - pos.ply());
+      ASSERT_FALSE(HasFatalFailure());
+      ASSERT_EQ(pos.ply(), at_ply);
+    }
+    fill_pst(pos, pst);
   }
+
+  Position pos;
+  SquareValues pst;
 };
 
 TEST_F(PstTest, PawnsCountTheEnemyPawnsOfTheirOwnFileOnly) {
@@ -31,6 +37,20 @@ TEST_F(PstTest, PawnsCountTheEnemyPawnsOfTheirOwnFileOnly) {
   EXPECT_EQ(pst[BLACK_PAWN][sq("d7")], -(100 - 5 - 5));
   EXPECT_EQ(pst[WHITE_PAWN][sq("a7")], 100 + 50 + 50);
   EXPECT_EQ(pst[BLACK_PAWN][sq("a2")], -(100 + 50 + 50));
+  for (int s = 0; s < 64; s++) EXPECT_EQ(pst[EMPTY][s], 0) << s;
+}
+
+TEST_F(PstTest, PreparingGivesTheTableToThePosition) {
+  prepare("r3k2r/p6p/2n5/8/3Q4/8/P6P/R3K2R w KQkq -");
+  Position root = pos;
+  prepare_pst(root);
+  int32_t sum = 0;
+  for (int s = 0; s < 64; s++) {
+    for (int p = 0; p < PIECE_CODES; p++) ASSERT_EQ(root.square_value(p, s), pst[p][s]) << p << " " << s;
+    sum += pst[root.piece_on(s)][s];
+  }
+  EXPECT_EQ(root.value_sum(), sum);
+  EXPECT_TRUE(root.sets_match_board());
 }
 
 TEST_F(PstTest, KingOnItsCastledSquareGetsTheBonusInBothVariants) {
@@ -85,7 +105,7 @@ TEST_F(PstTest, AMissingKingCountsAsStandingOnA1) {
 
 TEST_F(PstTest, NormalChessDoesNotDependOnTheMoveNumber) {
   prepare("r3k2r/p6p/8/8/8/8/P6P/R3K2R w KQkq -", false, 0);
-  int32_t early[13][64];
+  SquareValues early;
   std::memcpy(early, pst, sizeof early);
   prepare("r3k2r/p6p/8/8/8/8/P6P/R3K2R w KQkq -", false, 200);
   EXPECT_EQ(std::memcmp(early, pst, sizeof early), 0);
@@ -103,6 +123,7 @@ TEST_F(PstTest, KnightmateSwitchesToTheLateTablesAtMoveForty) {
       // late: everything as in normal chess, without the knight's distance term
       {78, 310 + 10, 2000 + 7, 2000 + 3, 50 + 100 + 50, 50 + 100 + 50, -(50 + 100 + 50)},
   };
+  EXPECT_EQ(LATE_GAME_MOVE, 40);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.at_ply);
     prepare(fen, true, c.at_ply);

@@ -1,5 +1,6 @@
 // Perft: the number of legal move sequences of each depth, against counts of other engines.
-// Counted with the search's own generation, make, attack rebuild, legality test and unmake.
+// Counted with the search's own generation, make, legality test from the attack sets and
+// unmake.
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -69,20 +70,17 @@ TEST(PerftData, HasRowsOfBothVariants) {
   EXPECT_EQ(normal + knightmate_rows, static_cast<int>(rows.size()));
 }
 
-class Perft : public PositionTest, public ::testing::WithParamInterface<PerftRow> {};
+class Perft : public ::testing::TestWithParam<PerftRow> {};
 
 TEST_P(Perft, CountMatches) {
   const PerftRow& r = GetParam();
   if (r.nodes > MAX_NODES)
     GTEST_SKIP() << "skipped under the sanitizers (" << r.nodes << " nodes): " << r.variant << " "
                  << r.fen << " depth " << r.depth;
-  load(r.fen.c_str(), r.variant == "knightmate");
-  compute_attacks();
-  const PositionBytes bytes = position_snapshot();
-  EXPECT_EQ(perft(r.depth), r.nodes) << r.variant << " " << r.fen << " depth " << r.depth;
-  EXPECT_EQ(position_snapshot(), bytes);
-  EXPECT_EQ(move_sp, 0);
-  EXPECT_EQ(undo_sp, 0);
+  Position pos = position_of(r.fen.c_str(), r.variant == "knightmate");
+  const PositionSnapshot before = PositionSnapshot::of(pos);
+  EXPECT_EQ(perft(pos, r.depth), r.nodes) << r.variant << " " << r.fen << " depth " << r.depth;
+  EXPECT_TRUE(PositionSnapshot::of(pos) == before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Perft, ::testing::ValuesIn(read_rows()),
@@ -90,6 +88,20 @@ INSTANTIATE_TEST_SUITE_P(Rows, Perft, ::testing::ValuesIn(read_rows()),
                            return info.param.variant + "_line" + std::to_string(info.param.line) +
                                   "_depth" + std::to_string(info.param.depth);
                          });
+
+TEST(Perft, DepthZeroIsOneSequenceAndTheCountsAddUpOverTheMoves) {
+  Position pos = position_of("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -");
+  EXPECT_EQ(perft(pos, 0), 1u);
+  EXPECT_EQ(perft(pos, -1), 1u);
+  EXPECT_EQ(perft(pos, 1), static_cast<uint64_t>(LegalMoves(pos).size()));
+  uint64_t sum = 0;
+  for (const MoveEntry& e : LegalMoves(pos)) {
+    pos.make_move(e.move);
+    sum += perft(pos, 2);
+    pos.unmake_move();
+  }
+  EXPECT_EQ(perft(pos, 3), sum);
+}
 
 }  // namespace
 }  // namespace tobrik::testing

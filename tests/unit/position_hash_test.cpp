@@ -12,41 +12,29 @@ int32_t reference_step(int32_t seed) {
   return static_cast<int32_t>(static_cast<int64_t>(seed) * 16807 % 2147483647);
 }
 
-class Hash : public PositionTest {
- protected:
-  void SetUp() override {
-    PositionTest::SetUp();
-    saved_seed_ = rand_seed;
-  }
-  void TearDown() override {
-    rand_seed = saved_seed_;
-    PositionTest::TearDown();
-  }
-  int32_t step_from(int32_t seed) {
-    rand_seed = seed;
-    const int32_t r = next_random();
-    EXPECT_EQ(rand_seed, r);
-    return r;
-  }
+int32_t step_from(int32_t seed) {
+  Random random(seed);
+  const int32_t r = random.next();
+  EXPECT_EQ(random.state(), r);
+  return r;
+}
 
- private:
-  int32_t saved_seed_ = 1;
-};
-
-TEST_F(Hash, GeneratorSteps) {
+TEST(Hash, GeneratorSteps) {
   EXPECT_EQ(step_from(1), 16807);
   EXPECT_EQ(step_from(16807), 282475249);  // 16807 squared
   // Both of these come through the fix-up of a negative intermediate.
   EXPECT_EQ(step_from(2147483646), 2147466840);
   EXPECT_EQ(step_from(127773), 2147480811);
   EXPECT_EQ(step_from(2147483647 - 127773), reference_step(2147483647 - 127773));
+  EXPECT_EQ(Random().state(), 1);
+  EXPECT_EQ(Random(4711).state(), 4711);
 
   // A long run from 1 stays on the exact sequence and inside 1 .. 2^31 - 2.
-  rand_seed = 1;
+  Random random(1);
   int32_t expected = 1;
   for (int i = 0; i < 100000; i++) {
     expected = reference_step(expected);
-    const int32_t r = next_random();
+    const int32_t r = random.next();
     ASSERT_EQ(r, expected) << "step " << i + 1;
     ASSERT_GE(r, 1);
     ASSERT_LE(r, 2147483646);
@@ -68,50 +56,59 @@ std::vector<uint32_t> reference_keys() {
   return keys;
 }
 
-TEST_F(Hash, KeyOfAWhiteKingOnA1IsTheFirstFourGeneratorBytes) {
+TEST(Hash, KeyOfAWhiteKingOnA1IsTheFirstFourGeneratorBytes) {
   // 16807, 282475249, 1622650073, 984943658: low bytes a7, f1, d9, 2a.
-  load("8/8/8/8/8/8/8/K7 b");
-  EXPECT_EQ(hash_key(), 0x2AD9F1A7u);
-  load("8/8/8/8/8/8/8/K7 w");
-  EXPECT_EQ(hash_key(), 0x2AD9F1A7u ^ 1u);
+  EXPECT_EQ(position_of("8/8/8/8/8/8/8/K7 b").key(), 0x2AD9F1A7u);
+  EXPECT_EQ(position_of("8/8/8/8/8/8/8/K7 w").key(), 0x2AD9F1A7u ^ 1u);
 }
 
-TEST_F(Hash, KeysAreTakenPieceByPieceThenSquareBySquare) {
+TEST(Hash, KeysAreTakenPieceByPieceThenSquareBySquare) {
   const std::vector<uint32_t> keys = reference_keys();
   // A black pawn on h7 (code 12, square 62) and a white queen on b1 (code 2, square 8).
-  load("8/7p/8/8/8/8/8/1Q6 b");
-  EXPECT_EQ(hash_key(), keys[11 * 64 + 62] ^ keys[1 * 64 + 8]);
-  // Every piece on every square.
+  EXPECT_EQ(position_of("8/7p/8/8/8/8/8/1Q6 b").key(), keys[11 * 64 + 62] ^ keys[1 * 64 + 8]);
+  // Every piece on every square; the empty square has none.
+  for (int s = 0; s < 64; s++) ASSERT_EQ(piece_keys[EMPTY][s], 0u) << s;
   for (int p = 1; p <= 12; p++)
-    for (int s = 0; s < 64; s++) ASSERT_EQ(zobrist[p - 1][s], keys[(p - 1) * 64 + s]) << p << " " << s;
+    for (int s = 0; s < 64; s++) ASSERT_EQ(piece_keys[p][s], keys[(p - 1) * 64 + s]) << p << " " << s;
 }
 
-TEST_F(Hash, SideToMoveIsBitZeroAlone) {
-  load("8/8/8/8/8/8/8/8 w");
-  EXPECT_EQ(hash_key(), 1u);
-  load("8/8/8/8/8/8/8/8 b");
-  EXPECT_EQ(hash_key(), 0u);
+TEST(Hash, SideToMoveIsBitZeroAlone) {
+  EXPECT_EQ(position_of("8/8/8/8/8/8/8/8 w").key(), 1u);
+  EXPECT_EQ(position_of("8/8/8/8/8/8/8/8 b").key(), 0u);
+  EXPECT_EQ(side_key(0), 1u);
+  EXPECT_EQ(side_key(1), 0u);
+  EXPECT_EQ(side_key(254), 1u);
 
-  load("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
-  const uint32_t white = hash_key();
-  load("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -");
-  const uint32_t black = hash_key();
-  EXPECT_EQ(white ^ black, 1u);
-  EXPECT_EQ(white & 1u, 1u);
-  EXPECT_EQ(hash_history[1], black);
+  const Position white = position_of("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+  const Position black = position_of("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -");
+  EXPECT_EQ(white.key() ^ black.key(), 1u);
+  EXPECT_EQ(white.key() & 1u, 1u);
+  EXPECT_EQ(white.key_at(0), white.key());
+  EXPECT_EQ(black.key_at(1), black.key());
 }
 
-TEST_F(Hash, CastlingRightsAndEnPassantSquareAreNotInTheKey) {
-  load("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -");
-  const uint32_t all_rights = hash_key();
-  load("r3k2r/8/8/8/8/8/8/R3K2R w - -");
-  EXPECT_EQ(hash_key(), all_rights);
+TEST(Hash, CastlingRightsAndEnPassantSquareAreNotInTheKey) {
+  EXPECT_EQ(position_of("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -").key(),
+            position_of("r3k2r/8/8/8/8/8/8/R3K2R w - -").key());
+  const Position with_ep = position_of("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6");
+  ASSERT_EQ(with_ep.ep_square(), 36);
+  EXPECT_EQ(with_ep.key(), position_of("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -").key());
+}
 
-  load("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6");
-  ASSERT_EQ(position.ep_square, 36);
-  const uint32_t with_ep = hash_key();
-  load("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -");
-  EXPECT_EQ(hash_key(), with_ep);
+// The key a line of moves reaches is that of the position set up from text, and each ply
+// of the line keeps its own.
+TEST(Hash, MovesKeepTheKeyOfTheLine) {
+  Position pos = position_of(START_POSITION);
+  std::vector<uint32_t> keys{pos.key()};
+  for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8", "e2e4"}) {
+    play(pos, m);
+    keys.push_back(pos.key());
+  }
+  EXPECT_EQ(keys[4], keys[0]);  // the knights back home
+  EXPECT_EQ(keys[5], position_of("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -").key());
+  for (int ply = 0; ply <= 5; ply++) EXPECT_EQ(pos.key_at(ply), keys[ply]) << ply;
+  pos.unmake_move();
+  EXPECT_EQ(pos.key(), keys[4]);
 }
 
 }  // namespace

@@ -1,39 +1,54 @@
-// Setting up a position from text, starting a new game and forgetting the history.
+// Setting up a position from text, giving the move to a side, and starting a new game.
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "front/commands.h"
-#include "front/globals.h"
+#include "front/game.h"
 #include "position_helpers.h"
 
 namespace tobrik::testing {
 namespace {
 
 // The board as eight rank texts, rank 8 first, "-" for an empty square.
-std::vector<std::string> board_ranks() {
+std::vector<std::string> board_ranks(const Position& pos) {
   std::vector<std::string> ranks;
   for (int rank = 7; rank >= 0; rank--) {
     std::string r;
-    for (int file = 0; file < 8; file++) r += PIECE_LETTERS[position.board[make_square(file, rank)]];
+    for (int file = 0; file < 8; file++) r += PIECE_LETTERS[pos.piece_on(make_square(file, rank))];
     ranks.push_back(r);
   }
   return ranks;
 }
 
-class Setup : public PositionTest {};
-
-TEST_F(Setup, StartPositionBoardIsFileMajor) {
-  load(START_POSITION);
-  EXPECT_EQ(board_ranks(), (std::vector<std::string>{"rnbqkbnr", "pppppppp", "--------", "--------",
-                                                     "--------", "--------", "PPPPPPPP", "RNBQKBNR"}));
-  EXPECT_EQ(position.board[32], WHITE_KING);
-  EXPECT_EQ(position.board[39], BLACK_KING);
-  EXPECT_EQ(position.board[0], WHITE_ROOK);
-  EXPECT_EQ(position.board[1], WHITE_PAWN);
-  EXPECT_EQ(position.board[63], BLACK_ROOK);
+TEST(Setup, StartPositionBoardIsFileMajor) {
+  const Position pos = position_of(START_POSITION);
+  EXPECT_EQ(board_ranks(pos), (std::vector<std::string>{"rnbqkbnr", "pppppppp", "--------", "--------",
+                                                        "--------", "--------", "PPPPPPPP", "RNBQKBNR"}));
+  EXPECT_EQ(pos.piece_on(32), WHITE_KING);
+  EXPECT_EQ(pos.piece_on(39), BLACK_KING);
+  EXPECT_EQ(pos.piece_on(0), WHITE_ROOK);
+  EXPECT_EQ(pos.piece_on(1), WHITE_PAWN);
+  EXPECT_EQ(pos.piece_on(63), BLACK_ROOK);
+  EXPECT_EQ(pos.pieces(WHITE_PAWN), RANK_1 << 1);
+  EXPECT_EQ(pos.pieces(1, WHITE_PAWN), RANK_1 << 6);
+  EXPECT_EQ(pos.colour(0), RANK_1 | RANK_1 << 1);
+  EXPECT_EQ(pos.occupied(), RANK_1 | RANK_1 << 1 | RANK_1 << 6 | RANK_8);
+  EXPECT_TRUE(pos.sets_match_board());
 }
 
-TEST_F(Setup, PlacementDetails) {
+TEST(Setup, AnEmptyPositionIsAnEmptyBoardWithWhiteToMove) {
+  const Position pos;
+  EXPECT_EQ(pos.occupied(), 0u);
+  EXPECT_EQ(pos.ply(), 0);
+  EXPECT_EQ(pos.key(), 1u);
+  EXPECT_EQ(pos.key_at(0), 1u);
+  EXPECT_EQ(pos.value_sum(), 0);
+  EXPECT_FALSE(pos.knightmate());
+  EXPECT_TRUE(pos.sets_match_board());
+}
+
+TEST(Setup, PlacementDetails) {
   struct Case { const char* text; std::vector<std::string> ranks; };
   const Case cases[] = {
       // "M" and "m" are the knights, as Knightmate GUIs write them.
@@ -46,10 +61,7 @@ TEST_F(Setup, PlacementDetails) {
       {"4k3/P6p/8/8/8/8/p6P/4K3 w",
        {"----k---", "P------p", "--------", "--------", "--------", "--------", "p------P", "----K---"}},
   };
-  for (const Case& c : cases) {
-    load(c.text);
-    EXPECT_EQ(board_ranks(), c.ranks) << c.text;
-  }
+  for (const Case& c : cases) EXPECT_EQ(board_ranks(position_of(c.text)), c.ranks) << c.text;
 }
 
 struct Accepted {
@@ -58,23 +70,31 @@ struct Accepted {
 };
 void PrintTo(const Accepted& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
-class SetupAccepted : public Setup, public ::testing::WithParamInterface<Accepted> {};
+class SetupAccepted : public ::testing::TestWithParam<Accepted> {};
 
-TEST_P(SetupAccepted, SetsSideRightsAndEnPassantAndEmptiesTheStacks) {
+TEST_P(SetupAccepted, SetsSideRightsAndEnPassantAndForgetsTheMoves) {
   const Accepted& c = GetParam();
-  // A game in progress whose history the setup must forget.
-  load(START_POSITION);
-  make_move(code("e2e4"));
-  move_sp = 7;
-  const std::string out = output_of([&] { EXPECT_TRUE(setup_board(c.text)); });
-  EXPECT_EQ(out, "");
-  EXPECT_EQ(ply, c.ply);
-  EXPECT_EQ(position.irreversible_ply, c.ply);
-  EXPECT_EQ(position.castle_flags, c.castle_flags);
-  EXPECT_EQ(position.ep_square, c.ep_square);
-  EXPECT_EQ(undo_sp, 0);
-  EXPECT_EQ(move_sp, 0);
-  EXPECT_EQ(hash_history[ply], hash_key());
+  // A game in progress whose moves the setup must forget, in Knightmate with a table of
+  // square values, which the setup keeps.
+  Position pos = position_of(START_POSITION, true);
+  SquareValues values{};
+  for (int p = 1; p < PIECE_CODES; p++)
+    for (int s = 0; s < 64; s++) values[p][s] = p * 100 + s;
+  pos.set_square_values(values);
+  play(pos, "e2e4");
+  bool accepted = false;
+  EXPECT_EQ(output_of([&] { accepted = pos.set_up(c.text); }), "");
+  EXPECT_TRUE(accepted);
+  EXPECT_EQ(pos.ply(), c.ply);
+  EXPECT_EQ(pos.side_to_move(), c.ply);
+  EXPECT_EQ(pos.irreversible_ply(), c.ply);
+  EXPECT_EQ(pos.castle_flags(), c.castle_flags);
+  EXPECT_EQ(pos.ep_square(), c.ep_square);
+  EXPECT_EQ(pos.moves_made(), 0);
+  EXPECT_EQ(pos.key_at(pos.ply()), pos.key());
+  EXPECT_TRUE(pos.knightmate());
+  EXPECT_EQ(pos.square_value(WHITE_KING, 7), 107);
+  EXPECT_TRUE(pos.sets_match_board());  // the value sum included
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -115,43 +135,53 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{"4k3/8/8/pP6/8/8/8/4K3 w - a6", 0, 0, 4},
         Accepted{"4k3/8/8/8/6pP/8/8/4K3 b - h3", 1, 0, 59}));
 
-// A refused text writes "fen error" and an empty line, and leaves the game in progress
-// exactly as it was, so that it can go on and be taken back.
-class SetupRefused : public Setup, public ::testing::WithParamInterface<const char*> {};
+// A refused text changes nothing of the game in progress, so that it can go on and be
+// taken back; the console's "fen" writes "fen error" and an empty line for it.
+class SetupRefused : public ::testing::TestWithParam<const char*> {};
+
+// A game one move old whose move left an en-passant square: the knight on d5 covers e3.
+constexpr char ONE_MOVE_IN[] = "rnbqkb1r/pppppppp/8/3n4/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+
+void expect_refusal_changes_nothing(Position& pos, bool refused) {
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(pos.ply(), 1);
+  EXPECT_EQ(pos.moves_made(), 1);
+  EXPECT_EQ(pos.ep_square(), sq("e4"));
+  // The move before the refused text can still be taken back.
+  pos.unmake_move();
+  EXPECT_EQ(pos.ply(), 0);
+  EXPECT_EQ(pos.moves_made(), 0);
+  EXPECT_EQ(board_ranks(pos)[6], "PPPPPPPP");
+  EXPECT_EQ(pos.ep_square(), 0);
+  EXPECT_TRUE(pos.sets_match_board());
+}
 
 TEST_P(SetupRefused, LeavesTheGameAsItWas) {
-  load(START_POSITION);
-  make_move(code("e2e4", MOVE_SPECIAL));  // leaves an en-passant square
-  hash_history[ply] = hash_key();
-  compute_attacks();
-  generate_moves(0);
-  ASSERT_EQ(position.ep_square, sq("e4"));
-
-  const PositionBytes bytes = position_snapshot();
-  const int old_ply = ply, old_undo_sp = undo_sp, old_move_sp = move_sp;
-  const std::vector<uint8_t> log(undo_log, undo_log + undo_sp);
-  const std::vector<uint32_t> keys(std::begin(hash_history), std::end(hash_history));
-  const int32_t sides_before[2] = {computer_side[0], computer_side[1]};
-
+  Position pos = position_of(ONE_MOVE_IN);
+  play(pos, "e2e4");
+  ASSERT_EQ(pos.ep_square(), sq("e4"));
+  const PositionSnapshot before = PositionSnapshot::of(pos);
+  const UndoRecord record = pos.last_move();
   bool accepted = true;
-  EXPECT_EQ(output_of([&] { accepted = setup_board(GetParam()); }), "fen error\n\n");
-  EXPECT_FALSE(accepted);
-  EXPECT_EQ(position_snapshot(), bytes);
-  EXPECT_EQ(ply, old_ply);
-  EXPECT_EQ(undo_sp, old_undo_sp);
-  EXPECT_EQ(move_sp, old_move_sp);
-  EXPECT_EQ(std::vector<uint8_t>(undo_log, undo_log + undo_sp), log);
-  EXPECT_EQ(std::vector<uint32_t>(std::begin(hash_history), std::end(hash_history)), keys);
-  EXPECT_EQ(computer_side[0], sides_before[0]);
-  EXPECT_EQ(computer_side[1], sides_before[1]);
+  EXPECT_EQ(output_of([&] { accepted = pos.set_up(GetParam()); }), "");
+  EXPECT_TRUE(PositionSnapshot::of(pos) == before);
+  EXPECT_EQ(std::memcmp(&pos.last_move(), &record, sizeof record), 0);
+  expect_refusal_changes_nothing(pos, !accepted);
+}
 
-  // The move before the refused text can still be taken back.
-  unmake_move();
-  EXPECT_EQ(ply, 0);
-  EXPECT_EQ(undo_sp, 0);
-  EXPECT_EQ(board_ranks()[6], "PPPPPPPP");
-  EXPECT_EQ(position.ep_square, 0);
-  move_sp = 0;
+TEST_P(SetupRefused, TheFenCommandReportsItAndLeavesTheGameAsItWas) {
+  Game game;
+  game.position.set_up(ONE_MOVE_IN);
+  play(game.position, "e2e4");
+  game.computer_side[0] = 1;
+  game.computer_side[1] = 0;
+  const PositionSnapshot before = PositionSnapshot::of(game.position);
+  const std::string line = std::string("fen ") + GetParam();
+  EXPECT_EQ(output_of([&] { find_command("fen").handler(game, line.c_str()); }), "fen error\n\n");
+  EXPECT_TRUE(PositionSnapshot::of(game.position) == before);
+  EXPECT_EQ(game.computer_side[0], 1);
+  EXPECT_EQ(game.computer_side[1], 0);
+  expect_refusal_changes_nothing(game.position, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -177,48 +207,51 @@ INSTANTIATE_TEST_SUITE_P(
         "P3k3/8/8/8/8/8/8/4K3 w", "4k2p/8/8/8/8/8/8/4K3 w", "4k3/8/8/8/8/8/8/P3K3 w",
         "4k3/8/8/8/8/8/8/4K2p w"));
 
-TEST_F(Setup, ResetStacksKeepsThePositionAndStoresItsKey) {
-  load(START_POSITION);
-  make_move(code("g1f3"));
-  move_sp = 3;
-  const PositionBytes bytes = position_snapshot();
-  hash_history[1] = 0;
-  reset_stacks();
-  EXPECT_EQ(position_snapshot(), bytes);
-  EXPECT_EQ(ply, 1);
-  EXPECT_EQ(undo_sp, 0);
-  EXPECT_EQ(move_sp, 0);
-  EXPECT_EQ(hash_history[1], hash_key());
+// "white" and "black": the board, the rights and the en-passant square stay, the ply
+// becomes the side's and the moves made are forgotten, the key of the new ply recorded.
+TEST(Setup, GiveMoveToKeepsTheBoardAndForgetsTheMoves) {
+  Position pos = position_of(ONE_MOVE_IN);
+  play(pos, "e2e4");
+  const std::string board(reinterpret_cast<const char*>(pos.board()), 64);
+  const uint32_t key = pos.key();
+  for (int side : {1, 0}) {
+    pos.give_move_to(side);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(pos.board()), 64), board);
+    EXPECT_EQ(pos.ply(), side);
+    EXPECT_EQ(pos.moves_made(), 0);
+    EXPECT_EQ(pos.castle_flags(), 15);
+    EXPECT_EQ(pos.ep_square(), sq("e4"));
+    EXPECT_EQ(pos.key(), side == 1 ? key : key ^ 1u);
+    EXPECT_EQ(pos.key_at(side), pos.key());
+    EXPECT_TRUE(pos.sets_match_board());
+  }
 }
 
-TEST_F(Setup, NewGameSetsTheStartAndTheRolesAndReseeds) {
-  const int32_t saved_seed = rand_seed, saved_depth = max_depth, saved_time = max_time;
-  const int32_t saved_sides[2] = {computer_side[0], computer_side[1]};
-  load("8/8/8/8/8/8/8/8 b");
-  knightmate = 1;
-  computer_side[0] = 1;
-  computer_side[1] = 0;
-  max_depth = 7;
-  max_time = 1234;
+TEST(Setup, NewGameSetsTheStartAndTheRolesAndReseeds) {
+  Game game;
+  game.position.set_up("8/8/8/8/8/8/8/8 b");
+  game.position.set_variant(Variant::KNIGHTMATE);
+  game.computer_side[0] = 1;
+  game.computer_side[1] = 0;
+  game.max_depth = 7;
+  game.max_time = 1234;
+  game.xboard_mode = true;
   const auto before = static_cast<int32_t>(static_cast<uint32_t>(std::time(nullptr)));
-  EXPECT_EQ(output_of([] { new_game(); }), "");
+  EXPECT_EQ(output_of([&] { new_game(game); }), "");
   const auto after = static_cast<int32_t>(static_cast<uint32_t>(std::time(nullptr)));
 
-  EXPECT_EQ(board_ranks()[0], "rnbqkbnr");
-  EXPECT_EQ(ply, 0);
-  EXPECT_EQ(position.castle_flags, 15);
-  EXPECT_EQ(computer_side[0], 0);
-  EXPECT_EQ(computer_side[1], 1);
-  EXPECT_TRUE(rand_seed == before || rand_seed == after) << rand_seed;
-  EXPECT_EQ(knightmate, 1);
-  EXPECT_EQ(max_depth, 7);
-  EXPECT_EQ(max_time, 1234);
-
-  computer_side[0] = saved_sides[0];
-  computer_side[1] = saved_sides[1];
-  rand_seed = saved_seed;
-  max_depth = saved_depth;
-  max_time = saved_time;
+  EXPECT_EQ(board_ranks(game.position)[0], "rnbqkbnr");
+  EXPECT_EQ(game.position.ply(), 0);
+  EXPECT_EQ(game.position.castle_flags(), 15);
+  EXPECT_EQ(game.computer_side[0], 0);
+  EXPECT_EQ(game.computer_side[1], 1);
+  const int32_t seed = game.random.state();
+  EXPECT_TRUE(seed == before || seed == after) << seed;
+  EXPECT_EQ(game.limits(3).noise_seed, static_cast<uint32_t>(seed));
+  EXPECT_TRUE(game.position.knightmate());
+  EXPECT_EQ(game.max_depth, 7);
+  EXPECT_EQ(game.max_time, 1234);
+  EXPECT_TRUE(game.xboard_mode);
 }
 
 }  // namespace

@@ -1,12 +1,10 @@
 // The full-width search: repetition draws, the transposition table's entries and bounds,
-// mate and stalemate, the check extension, the history counters and the order of equal moves.
+// mate and stalemate, the check extension, the history counters, the order of equal moves,
+// the deepest ply and a stop.
 #include <cstring>
+#include <vector>
 
-#include "eval/pst.h"
-#include "position/make_move.h"
-#include "position/movegen.h"
-#include "search/search.h"
-#include "support.h"
+#include "search_helpers.h"
 
 namespace tobrik::testing {
 namespace {
@@ -15,84 +13,66 @@ Move mv(const char* from, const char* to) { return make_move_code(sq(from), sq(t
 
 class SearchTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_seed_ = rand_seed;
-    rand_seed = 4711;
-    clear_search_tables();
-  }
-  void TearDown() override {
-    clear_search_tables();
-    rand_seed = saved_seed_;
-  }
+  void SetUp() override { engine_.set_noise_seed(4711); }
 
-  void start(const char* fen, int base = 0) {
-    load(fen);
-    root_here(base);
+  void start(const char* fen) {
+    pos_ = position_of(fen);
+    root_here();
+  }
+  // Makes the position as it stands the root of a search.
+  void root_here() {
+    prepare_pst(pos_);
+    before_ = PositionSnapshot::of(pos_);
   }
 
-  // Makes the current position the root of a search.
-  void root_here(int base = 0) {
-    prepare_pst();
-    root_ply = ply;
-    nodes = 0;
-    move_sp = base;
-    std::memcpy(&before_, &position, sizeof before_);
-    ply_before_ = ply;
-    undo_before_ = undo_sp;
+  int32_t search(int32_t depth, int32_t alpha, int32_t beta) {
+    return engine_.search->alpha_beta(pos_, depth, alpha, beta);
+  }
+  uint64_t nodes() const { return engine_.search->nodes(); }
+  const uint16_t* history() const { return engine_.search->history(); }
+  std::vector<uint16_t> history_copy() const { return {history(), history() + 4096}; }
+
+  TableEntry& slot() { return engine_.table->entry(pos_.key()); }
+  uint16_t check_bits() const { return static_cast<uint16_t>(pos_.key()); }
+  void plant(int8_t bound, int16_t score, int8_t depth, Move move = 0) {
+    engine_.table->store(pos_.key(), move, score, bound, depth);
   }
 
-  // A game move, recorded as the move handler records it.
-  static void play(Move m) {
-    make_move(m);
-    compute_attacks();
-    hash_history[ply] = hash_key();
-  }
+  void expect_unchanged() const { EXPECT_TRUE(PositionSnapshot::of(pos_) == before_); }
 
-  static tt_entry& slot() { return tt[hash_key() >> 16].entry; }
-  static uint16_t check_bits() { return static_cast<uint16_t>(hash_key()); }
-
-  static void plant(int8_t bound, int16_t score, int8_t depth, Move move = 0) {
-    mark_slot_written(hash_key() >> 16);
-    slot() = tt_entry{check_bits(), move, score, bound, depth};
-  }
-
-  void expect_unchanged(int base = 0) const {
-    EXPECT_EQ(std::memcmp(&before_, &position, sizeof before_), 0);
-    EXPECT_EQ(ply, ply_before_);
-    EXPECT_EQ(undo_sp, undo_before_);
-    EXPECT_EQ(move_sp, base);
-  }
-
-  int32_t saved_seed_ = 1;
-  Position before_{};
-  int ply_before_ = 0, undo_before_ = 0;
+  Engine engine_;
+  Position pos_;
+  PositionSnapshot before_{};
 };
 
 TEST_F(SearchTest, ThirdOccurrenceSinceTheLastIrreversibleMoveIsADraw) {
   // White is a queen up; the knights go out and back.
-  load("4k1n1/8/8/8/8/8/8/1N1QK3 w - -");
-  const Move shuffle[] = {mv("b1", "c3"), mv("g8", "f6"), mv("c3", "b1"), mv("f6", "g8")};
-
-  for (Move m : shuffle) play(m);
+  const char* fen = "4k1n1/8/8/8/8/8/8/1N1QK3 w - -";
+  const char* shuffle = "b1c3 g8f6 c3b1 f6g8";
+  pos_ = position_of(fen);
+  play(pos_, shuffle);
   root_here();  // the position stood once before, at ply 0
   EXPECT_GT(search(1, -INF_SCORE, INF_SCORE), 500);
+  EXPECT_GT(engine_.search->pv_size(), 0);
 
-  for (Move m : shuffle) play(m);
+  play(pos_, shuffle);
   root_here();  // twice before: plies 0 and 4
-  uint16_t history_before[4096];
-  std::memcpy(history_before, history, sizeof history);
-  const tt_entry entry_before = slot();
-  pv_sp = 5;
-  nodes = 0;
+  const std::vector<uint16_t> history_before = history_copy();
+  const TableEntry entry_before = slot();
   EXPECT_EQ(search(1, -INF_SCORE, INF_SCORE), 0);
-  EXPECT_EQ(nodes, 1u);
-  EXPECT_EQ(pv_sp, 0);  // a wide window empties it, and nothing is pushed
+  EXPECT_EQ(nodes(), 1u);
+  EXPECT_EQ(engine_.search->pv_size(), 0);  // a wide window empties it, and nothing is pushed
   EXPECT_EQ(std::memcmp(&entry_before, &slot(), sizeof entry_before), 0);
-  EXPECT_EQ(std::memcmp(history_before, history, sizeof history), 0);
+  EXPECT_EQ(history_copy(), history_before);
   expect_unchanged();
 
-  // The occurrence at ply 0 lies before the last irreversible move: one left, no draw.
-  position.irreversible_ply = 1;
+  // The occurrence at ply 0 lies before the last irreversible move: one left, no draw. (A
+  // setup with Black to move marks ply 1 irreversible, and "white" keeps the mark.)
+  pos_ = position_of("4k1n1/8/8/8/8/8/8/1N1QK3 b - -");
+  pos_.give_move_to(0);
+  ASSERT_EQ(pos_.irreversible_ply(), 1);
+  play(pos_, std::string(shuffle) + " " + shuffle);
+  root_here();
   EXPECT_GT(search(1, -INF_SCORE, INF_SCORE), 500);
 }
 
@@ -108,18 +88,18 @@ class TableEntryTest : public SearchTest {
 TEST_F(TableEntryTest, ExactEntryOfEnoughDepthReturnsItsScoreWhateverTheWindow) {
   for (int8_t depth : {1, 5}) {
     plant(EXACT_BOUND, 777, depth, mv("e1", "d1"));
-    const tt_entry planted = slot();
+    const TableEntry planted = slot();
     struct Window {
       int32_t alpha, beta;
     };
     for (Window w : {Window{-INF_SCORE, INF_SCORE}, Window{800, 900}, Window{0, 1},
                      Window{-900, -800}}) {
-      nodes = 0;
       EXPECT_EQ(search(1, w.alpha, w.beta), 777) << w.alpha;
-      EXPECT_EQ(nodes, 1u);
+      EXPECT_EQ(nodes(), 1u);
     }
     EXPECT_EQ(std::memcmp(&planted, &slot(), sizeof planted), 0);
-    for (uint16_t h : history) ASSERT_EQ(h, 0);
+    EXPECT_EQ(engine_.table->move_for(pos_.key()), mv("e1", "d1"));
+    for (int i = 0; i < 4096; i++) ASSERT_EQ(history()[i], 0) << i;
     expect_unchanged();
   }
 }
@@ -148,16 +128,15 @@ TEST_F(TableEntryTest, BoundsCutOnlyOnTheirOwnSide) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << int(c.bound) << " " << c.score << " depth "
                                       << int(c.depth) << " (" << c.alpha << ", " << c.beta << ")");
-    clear_search_tables();
+    engine_.clear();
     plant(c.bound, c.score, c.depth);
-    nodes = 0;
     const int32_t score = search(2, c.alpha, c.beta);
     if (c.cuts) {
       EXPECT_EQ(score, c.score);
-      EXPECT_EQ(nodes, 1u);
+      EXPECT_EQ(nodes(), 1u);
       EXPECT_EQ(slot().depth, c.depth);  // left as it was
     } else {
-      EXPECT_GT(nodes, 1u);
+      EXPECT_GT(nodes(), 1u);
       EXPECT_EQ(slot().depth, 2);  // searched and stored
       EXPECT_EQ(slot().score, score);
     }
@@ -172,16 +151,15 @@ TEST_F(TableEntryTest, ShallowEntrySuppliesOnlyItsMove) {
   const Move planted = mv("e1", "d1");
   ASSERT_NE(natural_first, planted);
 
-  clear_search_tables();
+  engine_.clear();
   plant(EXACT_BOUND, 12345, 0, planted);
-  nodes = 0;
   const int32_t score = search(1, -10000, -9999);
   EXPECT_NE(score, 12345);
-  EXPECT_EQ(nodes, 2u);  // the node and its first child
+  EXPECT_EQ(nodes(), 2u);  // the node and its first child
   EXPECT_EQ(slot().move, planted);
   EXPECT_EQ(slot().depth, 1);
   EXPECT_EQ(slot().bound, LOWER_BOUND);
-  EXPECT_EQ(history[planted], 1);  // credited, and its mark is gone
+  EXPECT_EQ(history()[planted], 1);  // credited, and its mark is gone
   expect_unchanged();
 }
 
@@ -192,7 +170,7 @@ TEST_F(TableEntryTest, NarrowedWindowIsSearchedButTheBoundUsesTheEntryWindow) {
 
   // A lower bound above the true value raises alpha without cutting; every move then
   // fails low against the raised alpha but lies inside the window the node was called with.
-  clear_search_tables();
+  engine_.clear();
   plant(LOWER_BOUND, static_cast<int16_t>(value + 50), 1);
   const int32_t score = search(1, value - 100, value + 100);
   EXPECT_GE(score, value);
@@ -204,23 +182,29 @@ TEST_F(TableEntryTest, NarrowedWindowIsSearchedButTheBoundUsesTheEntryWindow) {
 }
 
 TEST_F(TableEntryTest, ClearingEmptiesEverySlotTheSearchOrTheBookWrote) {
-  // The slots a clear must reach: those of the search's nodes and the book's entries, the
-  // first and last slot among them.
+  // The slots a clear must reach: those of a book, those of the search's nodes, and others
+  // written by hand, the first and last slot among them.
+  TranspositionTable& table = *engine_.table;
+  const TableEntry empty{};
+  const auto written = [&] {
+    int n = 0;
+    for (uint32_t i = 0; i < TranspositionTable::SLOTS_USED; i++)
+      n += std::memcmp(&table.entry(i << 16), &empty, sizeof empty) != 0;
+    return n;
+  };
   for (int round = 0; round < 2; round++) {
-    clear_search_tables();
+    std::vector<BookEntry> book;
+    for (uint32_t i = 0; i < 100; i++) book.push_back({i * 1000, mv("e2", "e4"), 7});
+    table.load_book(book.data(), static_cast<int32_t>(book.size()));
     search(3, -INF_SCORE, INF_SCORE);
-    for (uint32_t i : {0u, 1u, 63u, 64u, 4097u, uint32_t{TT_SLOTS_USED - 1}}) {
-      mark_slot_written(i);
-      tt[i].book = book_entry{0x12345678u + i, mv("e2", "e4"), 7};
-    }
-    const tt_slot empty{};
-    int written = 0;
-    for (int i = 0; i < TT_SLOTS_USED; i++) written += std::memcmp(&tt[i], &empty, sizeof empty) != 0;
-    EXPECT_GT(written, 50);
+    for (uint32_t i : {0u, 1u, 63u, 64u, 4097u, uint32_t{TranspositionTable::SLOTS_USED - 1}})
+      table.store(i << 16 | 0x1234, mv("e2", "e4"), 7, EXACT_BOUND, 3);
+    EXPECT_GT(written(), 150) << "round " << round;
 
-    clear_search_tables();
-    for (int i = 0; i < TT_SLOTS_USED; i++)
-      ASSERT_EQ(std::memcmp(&tt[i], &empty, sizeof empty), 0) << "slot " << i << " round " << round;
+    table.clear();
+    EXPECT_EQ(table.book_size(), 0);
+    for (uint32_t i = 0; i < TranspositionTable::SLOTS_USED; i++)
+      ASSERT_EQ(std::memcmp(&table.entry(i << 16), &empty, sizeof empty), 0) << "slot " << i << " round " << round;
   }
 }
 
@@ -237,21 +221,24 @@ TEST_F(SearchTest, MateAndStalemateStoreNoMove) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.fen << " depth " << c.depth);
-    clear_search_tables();
+    engine_.clear();
+    // A search before, which leaves its line on the principal-variation stack.
+    start(START_POSITION);
+    search(1, -INF_SCORE, INF_SCORE);
+    ASSERT_GT(engine_.search->pv_size(), 0);
+    engine_.clear();
+
     start(c.fen);
-    pv_sp = 3;
-    hash_history[ply] = hash_key() ^ 1;
     EXPECT_EQ(search(c.depth, -INF_SCORE, INF_SCORE), c.score);
-    EXPECT_EQ(nodes, 1u);
-    EXPECT_EQ(hash_history[ply], hash_key());  // every node records its key
-    const tt_entry& e = slot();
+    EXPECT_EQ(nodes(), 1u);
+    const TableEntry& e = slot();
     EXPECT_EQ(e.check, check_bits());
     EXPECT_EQ(e.move, 0);
     EXPECT_EQ(e.score, c.score);
     EXPECT_EQ(e.bound, EXACT_BOUND);
     EXPECT_EQ(e.depth, c.depth);
-    EXPECT_EQ(history[0], c.depth * c.depth);  // counter 0 takes the credit
-    EXPECT_EQ(pv_sp, 0);
+    EXPECT_EQ(history()[0], c.depth * c.depth);  // counter 0 takes the credit
+    EXPECT_EQ(engine_.search->pv_size(), 0);
     expect_unchanged();
   }
 }
@@ -266,7 +253,7 @@ TEST_F(SearchTest, MateScoresCountTheDistance) {
       {"7k/8/6K1/8/8/8/8/R7 b - -", 3, -(MATE_SCORE - 1)},  // Kg8 only, then Ra8
   };
   for (const Case& c : cases) {
-    clear_search_tables();
+    engine_.clear();
     start(c.fen);
     EXPECT_EQ(search(c.depth, -INF_SCORE, INF_SCORE), c.score) << c.fen;
     expect_unchanged();
@@ -274,7 +261,7 @@ TEST_F(SearchTest, MateScoresCountTheDistance) {
 }
 
 TEST_F(SearchTest, SideInCheckAtDepthOneSearchesItsEvasionsInFull) {
-  // In check from the rook: the three king moves are searched with search, whose nodes
+  // In check from the rook: the three king moves are searched full-width, whose nodes
   // store table entries; from a quiet node the children go to the quiescence search,
   // which stores nothing.
   struct Case {
@@ -283,55 +270,57 @@ TEST_F(SearchTest, SideInCheckAtDepthOneSearchesItsEvasionsInFull) {
   };
   for (Case c : {Case{"4k3/8/8/8/8/8/8/r3K3 w - -", true}, Case{"4k3/8/8/8/8/8/r7/4K3 w - -", false}}) {
     SCOPED_TRACE(c.fen);
-    clear_search_tables();
+    engine_.clear();
     start(c.fen);
     search(1, -INF_SCORE, INF_SCORE);
     expect_unchanged();
 
-    compute_attacks();
-    generate_moves(0);
-    const int count = move_sp;
     int legal = 0;
-    for (int i = 0; i < count; i++) {
-      make_move(move_stack[i].move);
-      compute_attacks();
-      if (!mover_in_check()) {
-        legal++;
-        const tt_entry& e = slot();
-        if (c.in_check) {
-          EXPECT_EQ(e.check, check_bits()) << move_stack[i].move;
-          EXPECT_EQ(e.depth, 1);
-        } else {
-          EXPECT_EQ(e.depth, 0) << move_stack[i].move;
-          EXPECT_EQ(e.check, 0);
-        }
+    for (const MoveEntry& m : LegalMoves(pos_)) {
+      legal++;
+      pos_.make_move(m.move);
+      const TableEntry& e = slot();
+      if (c.in_check) {
+        EXPECT_EQ(e.check, check_bits()) << text_of(pos_, m.move);
+        EXPECT_EQ(e.depth, 1);
+      } else {
+        EXPECT_EQ(e.depth, 0) << text_of(pos_, m.move);
+        EXPECT_EQ(e.check, 0);
       }
-      unmake_move();
+      pos_.unmake_move();
     }
-    move_sp = 0;
     EXPECT_EQ(legal, c.in_check ? 3 : 2);
   }
 }
 
 TEST_F(SearchTest, HistoryRescalesOnlyAbove511) {
   // h2-h3 is White's one legal move; at depth 1 it gains 1.
-  const char* fen = "7k/1r6/8/8/7p/p7/P6P/K7 w - -";
   const Move only = mv("h2", "h3");
-  auto pattern = [](int i) { return static_cast<uint16_t>((i * 7) % 500); };
   for (uint16_t before : {510, 511}) {
     SCOPED_TRACE(before);
-    clear_search_tables();
-    start(fen);
-    for (int i = 0; i < 4096; i++) history[i] = pattern(i);
-    history[only] = before;
+    engine_.clear();
+    // Other counters of their own: a2-a3, and those of the rooks' captures and the replies
+    // to them.
+    engine_.credit(ONLY_A2A3, "a2a3", 100);
+    engine_.credit(ONLY_A1A8, "a1a8", 37);
+    engine_.credit(ONLY_B1B8, "b1b8", 300);
+    engine_.credit(ONLY_H2H3, "h2h3", before);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<uint16_t> pattern = history_copy();
+    ASSERT_EQ(pattern[only], before);
+
+    start(ONLY_H2H3);
     search(1, -INF_SCORE, INF_SCORE);
     EXPECT_EQ(slot().move, only);
     const bool rescaled = before + 1 > 511;
-    EXPECT_EQ(history[only], rescaled ? (before + 1) >> 4 : before + 1);
+    EXPECT_EQ(history()[only], rescaled ? (before + 1) >> 4 : before + 1);
+    int nonzero = 0;
     for (int i = 0; i < 4096; i++) {
+      nonzero += pattern[i] != 0;
       if (i == only) continue;
-      ASSERT_EQ(history[i], rescaled ? pattern(i) >> 4 : pattern(i)) << i;
+      ASSERT_EQ(history()[i], rescaled ? pattern[i] >> 4 : pattern[i]) << i;
     }
+    EXPECT_GE(nonzero, 4);
   }
 }
 
@@ -339,48 +328,75 @@ TEST_F(SearchTest, HistoryRescalesOnlyAbove511) {
 TEST_F(SearchTest, FirstOfEqualScoresIsKeptAndCredited) {
   const Move a = mv("a1", "a8"), b = mv("b1", "b8");
   struct Case {
-    uint16_t history_a, history_b;
+    int credit_a, credit_b;
     Move first, second;
   };
-  for (Case c : {Case{200, 100, a, b}, Case{100, 200, b, a}}) {
-    clear_search_tables();
+  for (Case c : {Case{2, 1, a, b}, Case{1, 2, b, a}}) {
+    engine_.clear();
+    engine_.credit(ONLY_A1A8, "a1a8", c.credit_a);
+    engine_.credit(ONLY_B1B8, "b1b8", c.credit_b);
+    ASSERT_FALSE(HasFatalFailure());
     start("7k/8/6K1/8/8/8/8/RR6 w - -");
-    history[a] = c.history_a;
-    history[b] = c.history_b;
-    const uint16_t first_before = history[c.first], second_before = history[c.second];
+    const uint16_t first_before = history()[c.first], second_before = history()[c.second];
     EXPECT_EQ(search(2, -INF_SCORE, INF_SCORE), MATE_SCORE);
     EXPECT_EQ(slot().move, c.first);
-    EXPECT_EQ(history[c.first], first_before + 4);
-    EXPECT_EQ(history[c.second], second_before);
-    ASSERT_GT(pv_sp, 0);
-    EXPECT_EQ(pv_stack[pv_sp - 1], c.first);
+    EXPECT_EQ(history()[c.first], first_before + 4);
+    EXPECT_EQ(history()[c.second], second_before);
+    ASSERT_GT(engine_.search->pv_size(), 0);
+    EXPECT_EQ(engine_.search->pv_stack()[engine_.search->pv_size() - 1], c.first);
     expect_unchanged();
   }
 }
 
 TEST_F(SearchTest, ScoreEqualToBetaCutsOff) {
   const Move a = mv("a1", "a8");
-  const int base = 4;
   struct Case {
     int32_t beta;
     bool cuts;
   };
   for (Case c : {Case{MATE_SCORE, true}, Case{MATE_SCORE + 1, false}}) {
     SCOPED_TRACE(c.beta);
-    clear_search_tables();
-    start("7k/8/6K1/8/8/8/8/RR6 w - -", base);
-    history[a] = 200;  // the mate on a8 is tried first
+    engine_.clear();
+    engine_.credit(ONLY_A1A8, "a1a8", 2);  // the mate on a8 is tried first
+    ASSERT_FALSE(HasFatalFailure());
+    start("7k/8/6K1/8/8/8/8/RR6 w - -");
     EXPECT_EQ(search(2, 29000, c.beta), MATE_SCORE);
     EXPECT_EQ(slot().move, a);
     if (c.cuts) {
-      EXPECT_EQ(nodes, 2u);  // the node and the mated one; the other moves are dropped
+      EXPECT_EQ(nodes(), 2u);  // the node and the mated one; the other moves are dropped
       EXPECT_EQ(slot().bound, LOWER_BOUND);
     } else {
-      EXPECT_GT(nodes, 10u);
+      EXPECT_GT(nodes(), 10u);
       EXPECT_EQ(slot().bound, EXACT_BOUND);
     }
-    expect_unchanged(base);
+    expect_unchanged();
   }
+}
+
+// A node as far below the root as any line may go is scored as it stands, by the
+// quiescence search, and stores nothing; one ply nearer the root it is searched in full.
+TEST_F(SearchTest, TheDeepestPlyScoresAsItStands) {
+  start("4k3/8/8/2q1r3/3P4/8/8/7K w - -");
+  const int32_t q = engine_.search->quiescence(pos_, -INF_SCORE, INF_SCORE, MAX_SEARCH_PLY);
+  EXPECT_EQ(nodes(), 1u);
+  EXPECT_EQ(engine_.search->alpha_beta(pos_, 4, -INF_SCORE, INF_SCORE, MAX_SEARCH_PLY), q);
+  EXPECT_EQ(nodes(), 1u);
+  EXPECT_EQ(slot().check, 0);
+  EXPECT_GT(engine_.search->alpha_beta(pos_, 4, -INF_SCORE, INF_SCORE, MAX_SEARCH_PLY - 1), q + 800);
+  EXPECT_EQ(slot().check, check_bits());
+  EXPECT_EQ(slot().depth, 4);
+}
+
+// A stop ends every node at once: the search returns 0, stores nothing and counts no node
+// past the one that noticed it.
+TEST_F(SearchTest, AStopEndsTheSearchAtOnce) {
+  start("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -");
+  engine_.search->request_stop();
+  EXPECT_EQ(search(4, -INF_SCORE, INF_SCORE), 0);
+  engine_.search->clear_stop_request();
+  EXPECT_EQ(nodes(), STOP_POLL_INTERVAL);
+  EXPECT_EQ(slot().check, 0);
+  expect_unchanged();
 }
 
 }  // namespace

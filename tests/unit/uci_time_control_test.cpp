@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "position/capacity.h"
-#include "search/root.h"
+#include "search/search.h"
 #include "uci/time_control.h"
 
 namespace tobrik::uci {

@@ -1,4 +1,6 @@
-// Standard algebraic output, the legality test and the move reader's promotion letters.
+// Move text: standard algebraic and coordinate output, the legality test and the move
+// reader, none of which may change the position.
+#include <cstring>
 #include <vector>
 
 #include "position/notation.h"
@@ -6,18 +8,6 @@
 
 namespace tobrik::testing {
 namespace {
-
-// Everything a notation routine must leave as it found it.
-struct State {
-  PositionBytes bytes;
-  int ply, undo_sp, move_sp;
-  std::vector<uint8_t> log;
-  bool operator==(const State&) const = default;
-};
-
-State state() {
-  return {position_snapshot(), ply, undo_sp, move_sp, {undo_log, undo_log + undo_sp}};
-}
 
 struct SanCase {
   const char* name;
@@ -28,16 +18,18 @@ struct SanCase {
 };
 void PrintTo(const SanCase& c, std::ostream* os) { *os << c.fen << ", " << c.move; }
 
-class San : public PositionTest, public ::testing::WithParamInterface<SanCase> {};
+class San : public ::testing::TestWithParam<SanCase> {};
 
 TEST_P(San, Writes) {
   const SanCase& c = GetParam();
-  load(c.fen, c.knightmate);
-  const Move m = generated_move(c.move);
+  Position pos = position_of(c.fen, c.knightmate);
+  const Move m = generated_move(pos, c.move);
   ASSERT_NE(m, 0) << c.move;
-  const State before = state();
-  EXPECT_EQ(output_of([&] { print_move_san(m); }), c.san);
-  EXPECT_TRUE(state() == before);
+  const PositionSnapshot before = PositionSnapshot::of(pos);
+  EXPECT_STREQ(san_text(pos, m).c_str(), c.san);
+  EXPECT_TRUE(PositionSnapshot::of(pos) == before);
+  // The text reads back as the same move.
+  EXPECT_EQ(parse_move(pos, c.san), m) << c.san;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -71,8 +63,37 @@ INSTANTIATE_TEST_SUITE_P(
         // The rook checks along the eighth rank and the bishop covers b6 and c7: mate when
         // the king jumps like a knight, a mere check when it steps.
         SanCase{"KnightmateMate", "k7/8/8/B7/8/8/8/4K2R w - -", "h1h8", "Rh8#", true},
-        SanCase{"SamePositionInNormalChess", "k7/8/8/B7/8/8/8/4K2R w - -", "h1h8", "Rh8+"}),
+        SanCase{"SamePositionInNormalChess", "k7/8/8/B7/8/8/8/4K2R w - -", "h1h8", "Rh8+"},
+        // Knightmate's king-stepping piece is promoted to as M.
+        SanCase{"KnightmatePromotionToTheSteppingPiece", "k7/4P3/8/8/8/8/8/K7 w - -", "e7e8n", "e8=M", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CoordinateText, SquaresCastlingAndPromotionLetters) {
+  EXPECT_STREQ(square_text(sq("a1")).c_str(), "a1");
+  EXPECT_STREQ(square_text(sq("h8")).c_str(), "h8");
+  struct Case {
+    const char* fen;
+    bool knightmate;
+    const char* move;  // as text_of writes it
+    const char* text;
+  };
+  const Case cases[] = {
+      {START_POSITION, false, "e2e4", "e2e4"},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq -", false, "e8c8", "e8c8"},
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", false, "e5d6", "e5d6"},
+      {"k7/4P3/8/8/8/8/8/K7 w - -", false, "e7e8q", "e7e8=Q"},
+      {"k7/4P3/8/8/8/8/8/K7 w - -", false, "e7e8n", "e7e8=N"},
+      {"k7/4P3/8/8/8/8/8/K7 w - -", true, "e7e8n", "e7e8=M"},
+      {"4k3/8/8/8/8/8/3p4/2R1K3 b - -", false, "d2c1r", "d2c1=R"},
+  };
+  for (const Case& c : cases) {
+    Position pos = position_of(c.fen, c.knightmate);
+    const Move m = generated_move(pos, c.move);
+    ASSERT_NE(m, 0) << c.move;
+    EXPECT_STREQ(coordinate_text(pos, m).c_str(), c.text);
+    EXPECT_EQ(parse_move(pos, c.text), m) << c.text;
+  }
+}
 
 struct IllegalCase {
   const char* fen;
@@ -82,16 +103,17 @@ struct IllegalCase {
 };
 void PrintTo(const IllegalCase& c, std::ostream* os) { *os << c.fen << ", " << c.move; }
 
-class Illegal : public PositionTest, public ::testing::WithParamInterface<IllegalCase> {};
+class Illegal : public ::testing::TestWithParam<IllegalCase> {};
 
 TEST_P(Illegal, LeavesTheOwnKingAttacked) {
   const IllegalCase& c = GetParam();
-  load(c.fen, c.knightmate);
-  const Move m = generated_move(c.move);
+  Position pos = position_of(c.fen, c.knightmate);
+  const Move m = generated_move(pos, c.move);
   ASSERT_NE(m, 0) << c.move;
-  const State before = state();
-  EXPECT_EQ(is_illegal(m), c.illegal) << c.move;
-  EXPECT_TRUE(state() == before);
+  const PositionSnapshot before = PositionSnapshot::of(pos);
+  EXPECT_EQ(is_legal_move(pos, m), !c.illegal) << c.move;
+  EXPECT_EQ(LegalMoves(pos).contains(m), !c.illegal) << c.move;
+  EXPECT_TRUE(PositionSnapshot::of(pos) == before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -111,35 +133,62 @@ INSTANTIATE_TEST_SUITE_P(
         IllegalCase{"4k3/8/8/8/8/3r4/8/4K3 w - -", true, "e1f3", true},
         IllegalCase{"4k3/8/8/8/8/3r4/8/4K3 w - -", true, "e1d3", false}));
 
-TEST_F(PositionTest, ParseReadsMAsTheKnightPromotion) {
-  load("k7/4P3/8/8/8/8/8/4K3 w - -");
-  const Move knight = code("e7e8", MOVE_SPECIAL + 3 * 8192);
-  for (const char* text : {"e7e8m", "e7e8M", "e8m", "e8=M", "e7e8=m", "e7e8n", "e8N"})
-    EXPECT_EQ(parse_move(text), knight) << text;
-  EXPECT_EQ(parse_move("e7e8q"), code("e7e8", MOVE_SPECIAL));
-  EXPECT_EQ(parse_move("e7e8"), 0);  // four promotions match
+TEST(IsLegalMove, WantsTheCodeAsTheGeneratorGivesIt) {
+  Position pos = position_of("4k3/8/8/3pP3/8/8/8/4K3 w - d6");
+  EXPECT_TRUE(is_legal_move(pos, code("e5d6", MOVE_SPECIAL)));
+  EXPECT_FALSE(is_legal_move(pos, code("e5d6")));   // without the en-passant mark
+  EXPECT_FALSE(is_legal_move(pos, code("e5e7")));   // no such move
+  EXPECT_FALSE(is_legal_move(pos, 0));
+  EXPECT_TRUE(has_legal_move(pos));
+  pos = position_of("7k/5Q2/6K1/8/8/8/8/8 b - -");  // stalemate
+  EXPECT_FALSE(has_legal_move(pos));
+  EXPECT_TRUE(LegalMoves(pos).empty());
 }
 
-TEST_F(PositionTest, ParseLeavesEverythingAsItFound) {
-  // A game in progress, with entries of an outer caller on the move stack.
-  load("r3k2r/8/8/8/8/8/1p4P1/R3K2R b KQkq -");
-  make_move(code("e8d8"));
-  compute_attacks();
-  move_stack[0] = {111, 1};
-  move_stack[1] = {222, 2};
-  move_sp = 2;
-  const State before = state();
+TEST(ParseMove, ReadsMAsTheKnightPromotion) {
+  Position pos = position_of("k7/4P3/8/8/8/8/8/4K3 w - -");
+  const Move knight = code("e7e8", MOVE_SPECIAL + 3 * 8192);
+  for (const char* text : {"e7e8m", "e7e8M", "e8m", "e8=M", "e7e8=m", "e7e8n", "e8N"})
+    EXPECT_EQ(parse_move(pos, text), knight) << text;
+  EXPECT_EQ(parse_move(pos, "e7e8q"), code("e7e8", MOVE_SPECIAL));
+  EXPECT_EQ(parse_move(pos, "e7e8"), 0);  // four promotions match
+}
+
+TEST(ParseMove, LeavesEverythingAsItFound) {
+  // A game in progress.
+  Position pos = position_of("r3k2r/8/8/8/8/8/1p4P1/R3K2R b KQkq -");
+  play(pos, "e8d8");
+  const PositionSnapshot before = PositionSnapshot::of(pos);
   for (const char* text : {"Kf1", "Kd1", "O-O", "O-O-O", "Rxa8", "Rb1", "g4", "g2g4", "K",
                            "e1e2", "xyz", "", "   "}) {
-    parse_move(text);
-    EXPECT_TRUE(state() == before) << text;
+    parse_move(pos, text);
+    EXPECT_TRUE(PositionSnapshot::of(pos) == before) << text;
   }
-  EXPECT_EQ(parse_move("O-O"), WHITE_SHORT_CASTLING);
-  EXPECT_EQ(parse_move("Rb1"), code("a1b1"));
-  EXPECT_EQ(parse_move("K"), 0);  // several king moves
-  EXPECT_EQ(move_stack[0].move, 111);
-  EXPECT_EQ(move_stack[1].move, 222);
-  move_sp = 0;
+  EXPECT_EQ(parse_move(pos, "O-O"), WHITE_SHORT_CASTLING);
+  EXPECT_EQ(parse_move(pos, "Rb1"), code("a1b1"));
+  EXPECT_EQ(parse_move(pos, "K"), 0);  // several king moves
+}
+
+TEST(ParseMove, EndIsBehindTheMoveTextAndItsAnnotations) {
+  Position pos = position_of(START_POSITION);
+  struct Case {
+    const char* text;
+    Move move;
+    const char* rest;
+  };
+  const Case cases[] = {
+      {"e4", code("e2e4"), ""},
+      {"  Nf3 and more", code("g1f3"), " and more"},
+      {"e2e4!?", code("e2e4"), ""},
+      {"e2-e4+ x", code("e2e4"), " x"},
+      {"hint", 0, "int"},
+  };
+  for (const Case& c : cases) {
+    const char* end = nullptr;
+    EXPECT_EQ(parse_move(pos, c.text, &end), c.move) << c.text;
+    ASSERT_NE(end, nullptr) << c.text;
+    EXPECT_STREQ(end, c.rest) << c.text;
+  }
 }
 
 }  // namespace
