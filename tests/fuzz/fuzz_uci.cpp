@@ -7,8 +7,9 @@
 //
 // Every search is kept tiny by the text itself: each "go" line is rewritten before the run
 // so that its depth and perft depth stay low and a node limit ends it (the search looks at
-// its limits every STOP_POLL_INTERVAL nodes, so any limit below that is as good as that),
-// and only the first few "go" lines of an input are kept.
+// its limits every STOP_POLL_INTERVAL nodes, so any limit below that is as good as that:
+// a crowded board reaches it even at the low depth), and only the first few "go" lines of
+// an input are kept.
 
 #include <cctype>
 #include <cstdint>
@@ -55,10 +56,12 @@ bool number_word(const std::string& word, int64_t& value) {
   return read_integer(c, value) && *c == '\0';
 }
 
-// The arguments of a "go" line with the depth and perft depth lowered to the ceilings, and
-// a node limit behind them, which the engine reads last and so obeys.
+// The arguments of a "go" line as the engine reads them (a depth, node count or perft depth
+// is the number behind its word; the last one given counts), lowered to the ceilings: a depth
+// and a node limit are added behind them when the line has none.
 std::string tamed_go(const std::vector<std::string>& words) {
   std::string line = "go";
+  bool depth_given = false, nodes_given = false;
   for (size_t i = 1; i < words.size(); i++) {
     line += ' ' + words[i];
     int64_t v = 0;
@@ -66,10 +69,14 @@ std::string tamed_go(const std::vector<std::string>& words) {
     if ((depth || perft || nodes) && i + 1 < words.size() && number_word(words[i + 1], v)) {
       const int64_t ceiling = depth ? FUZZ_DEPTH_CEILING : perft ? FUZZ_PERFT_CEILING : FUZZ_NODE_CEILING;
       line += ' ' + std::to_string(v < ceiling ? v : ceiling);
+      depth_given |= depth;
+      nodes_given |= nodes;
       i++;
     }
   }
-  return line + " nodes " + std::to_string(FUZZ_NODE_CEILING);
+  if (!depth_given) line += " depth " + std::to_string(FUZZ_DEPTH_CEILING);
+  if (!nodes_given) line += " nodes " + std::to_string(FUZZ_NODE_CEILING);
+  return line;
 }
 
 // What the answers must hold, counted from the commands the engine will read.
