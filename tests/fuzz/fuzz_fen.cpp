@@ -158,11 +158,11 @@ void check_moves(Position& pos, const std::string& text) {
     const int piece = pos.piece_on(move_from(m)), victim = pos.piece_on(move_to(m));
     const Bitboard occupied = pos.occupied();
     const KingGuard::Verdict verdict = guard.verdict(m, piece, victim);
-    const std::string after_move = "after " + fuzz::move_name(m) + " from " + where(pos, text);
+    const auto after_move = [&] { return "after " + fuzz::move_name(m) + " from '" + text + "', now " + fuzz::describe(pos); };
     pos.make_move(m);
-    if (const char* f = fuzz::position_fault(pos)) fuzz::fault(f, after_move);
+    if (const char* f = fuzz::position_fault(pos)) fuzz::fault(f, after_move());
     if (pos.ply() != before.ply + 1 || pos.moves_made() != before.moves_made + 1 || pos.last_move().move != m)
-      fuzz::fault("the move is not recorded", after_move);
+      fuzz::fault("the move is not recorded", after_move());
 
     BothCounts brought = counts;
     count_made_move(pos, brought, m, piece, victim, occupied);
@@ -171,20 +171,20 @@ void check_moves(Position& pos, const std::string& text) {
       for (int sq = 0; sq < 64; sq++)
         if (count_on(brought.side[s], sq) != plain[sq])
           fuzz::fault("the attack counts brought up to date disagree with the board",
-                      square_text(sq).c_str() + (" " + after_move));
+                      square_text(sq).c_str() + (" " + after_move()));
     }
     if (!same_counts(brought.side[0], count_attacks(pos, 0)) || !same_counts(brought.side[1], count_attacks(pos, 1)))
-      fuzz::fault("the attack counts brought up to date are not those counted afresh", after_move);
+      fuzz::fault("the attack counts brought up to date are not those counted afresh", after_move());
 
     const bool left_attacked = mover_left_king_attacked(pos);
     if (left_attacked != (count_on(brought.side[pos.side_to_move()], king_square_of(pos, side)) > 0))
-      fuzz::fault("the legality test disagrees with the board", after_move);
+      fuzz::fault("the legality test disagrees with the board", after_move());
     if ((verdict == KingGuard::LEGAL && left_attacked) || (verdict == KingGuard::ILLEGAL && !left_attacked))
-      fuzz::fault("the king guard's verdict is wrong", after_move);
+      fuzz::fault("the king guard's verdict is wrong", after_move());
     if (!left_attacked) legal.push_back(m);
 
     pos.unmake_move();
-    if (!(fuzz::PositionState::of(pos) == before)) fuzz::fault("unmaking a move does not restore the position", after_move);
+    if (!(fuzz::PositionState::of(pos) == before)) fuzz::fault("unmaking a move does not restore the position", after_move());
   }
 
   const LegalMoves legal_moves(pos);

@@ -116,36 +116,29 @@ struct PositionBytes {
 
 // Everything of a position that means something, for routines that may make and take back
 // moves on it but must leave it as they found it: the board and the sets beside it, the
-// rights, the ply, the variant, the key and the value sum, the square values, the record of
-// the moves made and the keys of the line since the setup. (What the records and the key
-// history hold beyond the current ply means nothing.)
+// rights, the ply, the variant, the key and the value sum, the record of the moves made and
+// the keys of the line since the setup. (What the records and the key history hold beyond
+// the current ply means nothing; the square values change only by set_square_values.)
 struct PositionState {
-  std::vector<uint8_t> squares;
-  std::vector<Bitboard> sets;
-  std::vector<int32_t> values;
-  std::vector<std::array<unsigned char, sizeof(UndoRecord)>> records;
+  std::array<uint8_t, 64> squares;
+  std::array<Bitboard, PIECE_CODES + 1> sets;  // the codes 1 to 12, then either colour
+  std::vector<unsigned char> records;
   std::vector<uint32_t> keys;
-  int ply = 0, moves_made = 0, castle_flags = 0, ep_square = 0, irreversible_ply = 0;
-  Variant variant = Variant::NORMAL;
-  uint32_t key = 0;
-  int32_t value_sum = 0;
+  int ply, moves_made, castle_flags, ep_square, irreversible_ply;
+  Variant variant;
+  uint32_t key;
+  int32_t value_sum;
 
   static PositionState of(const Position& pos) {
     PositionState s;
-    s.squares.assign(pos.board(), pos.board() + 64);
-    for (int code = 1; code < PIECE_CODES; code++) s.sets.push_back(pos.pieces(code));
-    s.sets.push_back(pos.colour(0));
-    s.sets.push_back(pos.colour(1));
-    for (int code = 0; code < PIECE_CODES; code++)
-      for (int sq = 0; sq < 64; sq++) s.values.push_back(pos.square_value(code, sq));
+    std::memcpy(s.squares.data(), pos.board(), 64);
+    for (int code = 1; code < PIECE_CODES; code++) s.sets[code - 1] = pos.pieces(code);
+    s.sets[PIECE_CODES - 1] = pos.colour(0);
+    s.sets[PIECE_CODES] = pos.colour(1);
     // last_move() is the record of the last move made; the earlier ones lie below it.
     if (pos.moves_made() > 0) {
-      const UndoRecord* last = &pos.last_move();
-      for (int i = pos.moves_made() - 1; i >= 0; i--) {
-        std::array<unsigned char, sizeof(UndoRecord)> r;
-        std::memcpy(r.data(), last - i, sizeof(UndoRecord));
-        s.records.push_back(r);
-      }
+      const auto* last = reinterpret_cast<const unsigned char*>(&pos.last_move());
+      s.records.assign(last - (pos.moves_made() - 1) * sizeof(UndoRecord), last + sizeof(UndoRecord));
     }
     for (int p = pos.ply() - pos.moves_made(); p <= pos.ply(); p++) s.keys.push_back(pos.key_at(p));
     s.ply = pos.ply();
@@ -291,15 +284,18 @@ inline std::vector<Move> plain_moves(const Position& pos, Bitboard attacked) {
 
 // Reads a move text as the move handler does and checks what the reader owes: it leaves the
 // position as it found it, its end lies inside the text, and a move that comes back is a
-// legal move of the position. Returns the move, or 0.
-inline Move read_back(Position& pos, const std::string& text, const std::string& where) {
+// legal move of the position (one of legal, when the caller has listed them). Returns the
+// move, or 0.
+inline Move read_back(Position& pos, const std::string& text, const std::string& where,
+                      const LegalMoves* legal = nullptr) {
   const PositionState before = PositionState::of(pos);
   const char* end = nullptr;
   const Move m = parse_move(pos, text.c_str(), &end);
   if (!(PositionState::of(pos) == before)) fault("reading a move changed the position", text + " in " + where);
   if (end == nullptr || end < text.c_str() || end > text.c_str() + text.size())
     fault("the end of the move text lies outside it", text + " in " + where);
-  if (m != 0 && !is_legal_move(pos, m)) fault("the reader returned no legal move", text + " in " + where);
+  if (m != 0 && !(legal ? legal->contains(m) : is_legal_move(pos, m)))
+    fault("the reader returned no legal move", text + " in " + where);
   return m;
 }
 
@@ -327,7 +323,7 @@ inline void check_written_moves(Position& pos, const std::string& where) {
       const PositionState before = PositionState::of(pos);
       const std::string text = algebraic ? san_text(pos, m).c_str() : coordinate_text(pos, m).c_str();
       if (!(PositionState::of(pos) == before)) fault("writing a move changed the position", text + " in " + where);
-      const Move back = read_back(pos, text, where);
+      const Move back = read_back(pos, text, where, &legal);
       const bool castling = kind_of(m, pos.piece_on(move_from(m))) == MoveKind::CASTLING;
       if (back == 0 && algebraic && castling && castling_text_is_ambiguous(pos, legal, m)) continue;
       if (back != m)

@@ -131,11 +131,11 @@ void check_answers(const std::string& output, const Expected& expected, const st
     if (end == std::string::npos) fuzz::fault("an answer without its newline", output.substr(start));
     const std::string line = output.substr(start, end - start);
     start = end + 1;
-    const std::vector<std::string> words = words_of(line);
     if (line == "readyok") readyok++;
     if (line == "uciok") uciok++;
     if (starts_with(line, "bestmove ")) {
       bestmove++;
+      const std::vector<std::string> words = words_of(line);
       if (words.size() < 2 || (words[1] != "0000" && !move_word(words[1])))
         fuzz::fault("a bestmove that names no move", line);
     }
