@@ -75,9 +75,9 @@ void check_attacks(const Position& pos, const std::string& text) {
     Bitboard plain_set = 0;
     for (int s = 0; s < 64; s++) {
       if (count_on(counts, s) != plain[s])
-        fuzz::fault("the attack counts disagree with the board", square_text(s).c_str() + (" from " + where(pos, text)));
+        fuzz::fault("the attack counts disagree with the board", std::string(square_text(s).c_str()) + " from " + where(pos, text));
       if (attacked_by(pos, side, s) != (plain[s] > 0))
-        fuzz::fault("attacked_by disagrees with the board", square_text(s).c_str() + (" from " + where(pos, text)));
+        fuzz::fault("attacked_by disagrees with the board", std::string(square_text(s).c_str()) + " from " + where(pos, text));
       if (plain[s]) plain_set |= bit(s);
     }
     if (attacked_squares(pos, side) != plain_set || attacked_squares(counts) != plain_set)
@@ -171,7 +171,7 @@ void check_moves(Position& pos, const std::string& text) {
       for (int sq = 0; sq < 64; sq++)
         if (count_on(brought.side[s], sq) != plain[sq])
           fuzz::fault("the attack counts brought up to date disagree with the board",
-                      square_text(sq).c_str() + (" " + after_move()));
+                      std::string(square_text(sq).c_str()) + " " + after_move());
     }
     if (!same_counts(brought.side[0], count_attacks(pos, 0)) || !same_counts(brought.side[1], count_attacks(pos, 1)))
       fuzz::fault("the attack counts brought up to date are not those counted afresh", after_move());
