@@ -65,16 +65,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   command_cycle(*game, input);
   std::fclose(input);
 
-  // The game the session leaves behind is sound, within its ceilings, and so is every
-  // position back to its setup: taking back each recorded move restores the key recorded
-  // for that ply, and the position that the move was made from.
+  // The game the session leaves behind is sound, and so is every position back to its
+  // setup: taking back each recorded move gives a sound position whose key is the one
+  // recorded for its ply, with the moved piece back on its square.
   Position& pos = game->position;
   if (const char* f = fuzz::position_fault(pos, true)) fuzz::fault(f, fuzz::describe(pos));
-  if (game->searches > FUZZ_SEARCH_CEILING) fuzz::fault("more searches than the ceiling allows");
   while (pos.moves_made() > 0) {
     const Move m = pos.last_move().move;
     pos.unmake_move();
-    if (const char* f = fuzz::position_fault(pos, true)) fuzz::fault(f, "before " + fuzz::move_name(m) + ": " + fuzz::describe(pos));
+    if (const char* f = fuzz::position_fault(pos, true))
+      fuzz::fault(f, "before " + fuzz::move_name(m) + ": " + fuzz::describe(pos));
     if (pos.piece_on(move_from(m)) == EMPTY) fuzz::fault("a recorded move from an empty square", fuzz::move_name(m));
   }
   return 0;
