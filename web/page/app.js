@@ -79,6 +79,9 @@ function onMoveInput(event) {
     }
     case INPUT_EVENT_TYPE.validateMoveInput: {
       board.removeLegalMovesMarkers()
+      // The piece goes to its square at once: the board takes no new move input until the
+      // move's own animation has ended, and the engine's answer can come sooner.
+      event.animate = false
       if (!humanToMove()) return false
       const candidates = info.moves.filter((m) => m.from === event.squareFrom && m.to === event.squareTo)
       if (candidates.length === 0) return false
@@ -209,7 +212,7 @@ function startGame(variant, human, fen) {
   game.info = null
   orientation = human === "b" ? COLOR.black : COLOR.white
   if (boardVariant !== variant) makeBoard(variant)
-  else board.setOrientation(orientation)
+  else if (board.getOrientation() !== orientation) board.setOrientation(orientation)
   $("variant-hint").textContent = VARIANT_HINTS[variant]
   clearThinking()
   refresh()
