@@ -451,6 +451,8 @@ engine.ready.then((version) => {
   $("setup").disabled = false
   startGame("chess", "w", START_FEN)
   document.body.dataset.ready = "true"
+  // From the start of the navigation to the engine's workers ready and the game set up.
+  window.tobrikReadyAt = performance.now()
   window.tobrikReadyMs = performance.now() - startedAt
 }, (error) => {
   setStatus("error", "The engine could not be loaded: " + error.message)
