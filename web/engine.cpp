@@ -12,6 +12,16 @@
 //   tobrik_search(variant, fen, moves, movetime_ms, depth, seed)
 //                                                 the engine's move; every finished iteration is
 //                                                 reported on the way (tobrik_report below)
+// The replies (on a refusal {"ok": false, "error": TEXT} instead):
+//   game:   ok, variant, start (the start FEN as taken, with its counters), fen, board (the
+//           placement with N for the king-stepping piece, for the board library), turn ("w" or
+//           "b"), check, halfmove, fullmove, result ("*", "1-0", "0-1", "1/2-1/2"), reason
+//           ("checkmate", "stalemate", "threefold repetition", "fifty-move rule", "bare kings",
+//           "insufficient material" or ""), moves (the legal moves: uci, from, to, promotion,
+//           san), history and history_uci (the moves played, in SAN and coordinates)
+//   search: ok, best (coordinates), san, score and mate (as in an iteration), nodes, ms
+//   iteration (through tobrik_report): depth, score (centipawns, side to move's view), mate
+//           (moves to mate, negative when mated, or null), ms, nodes, nps, pv and pv_uci
 // variant is 0 for normal chess and 1 for Knightmate; moves are coordinate moves separated by
 // blanks ("e2e4 e7e5 e1g1 e7e8q"; in Knightmate "m" names the king-stepping piece, "n" is
 // read as it too). Either movetime_ms or depth is 0: a search by time (movetime_ms is the

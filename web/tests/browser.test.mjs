@@ -5,7 +5,7 @@
 import assert from "node:assert/strict"
 import {after, before, describe, test} from "node:test"
 import {
-  BENCH, Judge, START, benchInBrowser, boardShows, clickMove, clickSquare, launch, moveList, newGame,
+  BENCH, Judge, START, benchInBrowser, boardShows, clickMove, clickSquare, dragMove, launch, moveList, newGame,
   openPage, randomSource, screenshot, serve, setStrength, settled, settledBoard, sleep
 } from "./support.mjs"
 
@@ -137,10 +137,10 @@ describe("take-back and new game", {timeout: 120000}, () => {
     await judgeGame("chess", "w", START)
   })
 
-  test("taking back a move pair, then a new game", async () => {
+  test("a move dragged; taking back a move pair, then a new game", async () => {
     await setStrength(page, {movetime: 0.1})
     await settledBoard(page)
-    await clickMove(page, "g1f3")
+    await dragMove(page, "g1f3")
     await listReaches(4)
     await settled(page)
     const before = (await moveList(page)).map((m) => m.uci)

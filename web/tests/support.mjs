@@ -168,6 +168,23 @@ export async function clickSquare(page, square) {
   await page.mouse.click(x, y)
 }
 
+async function squareCentre(page, square) {
+  return page.$eval(`#board .board [data-square="${square}"]`, (e) => {
+    const r = e.getBoundingClientRect()
+    return {x: r.x + r.width / 2, y: r.y + r.height / 2}
+  })
+}
+
+// Plays a move by dragging its piece to the square, the mouse held down on the way.
+export async function dragMove(page, uci) {
+  const from = await squareCentre(page, uci.slice(0, 2)), to = await squareCentre(page, uci.slice(2, 4))
+  await page.mouse.move(from.x, from.y)
+  await page.mouse.down()
+  await page.mouse.move((from.x + to.x) / 2, (from.y + to.y) / 2, {steps: 4})
+  await page.mouse.move(to.x, to.y, {steps: 4})
+  await page.mouse.up()
+}
+
 // Plays a coordinate move on the board by clicking its two squares (and the piece in the
 // promotion dialog).
 export async function clickMove(page, uci) {
