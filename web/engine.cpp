@@ -1,0 +1,466 @@
+// The engine as the web page sees it: every call from the page into the engine is here, and
+// nothing else in web/ touches the engine. The page holds the game (a start position and the
+// moves from it) and sends all of it with each question, so that this file keeps nothing from
+// one call to the next but the tables that any search clears first.
+//
+// The questions, each a C function that takes plain values and text and returns JSON text
+// (valid until the next call):
+//   tobrik_version()                              {"name": "Tobrik 1.4.1", "author": ...}
+//   tobrik_game(variant, fen, moves)              the game: the position now, its legal moves
+//                                                 with their SAN, the moves played in SAN, the
+//                                                 FEN, and the result when the game is over
+//   tobrik_search(variant, fen, moves, movetime_ms, depth, seed)
+//                                                 the engine's move; every finished iteration is
+//                                                 reported on the way (tobrik_report below)
+// The replies (on a refusal {"ok": false, "error": TEXT} instead):
+//   game:   ok, variant, start (the start FEN as taken, with its counters), fen, board (the
+//           placement with N for the king-stepping piece, for the board library), turn ("w" or
+//           "b"), check, halfmove, fullmove, result ("*", "1-0", "0-1", "1/2-1/2"), reason
+//           ("checkmate", "stalemate", "threefold repetition", "fifty-move rule", "bare kings",
+//           "insufficient material" or ""), moves (the legal moves: uci, from, to, promotion,
+//           san), history and history_uci (the moves played, in SAN and coordinates)
+//   search: ok, best (coordinates), san, score and mate (as in an iteration), nodes, ms
+//   iteration (through tobrik_report): depth, score (centipawns, side to move's view), mate
+//           (moves to mate, negative when mated, or null), ms, nodes, nps, pv and pv_uci
+// variant is 0 for normal chess and 1 for Knightmate; moves are coordinate moves separated by
+// blanks ("e2e4 e7e5 e1g1 e7e8q"; in Knightmate "m" names the king-stepping piece, "n" is
+// read as it too). Either movetime_ms or depth is 0: a search by time (movetime_ms is the
+// most the move may take) or to a depth.
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "front/version.h"
+#include "position/attacks.h"
+#include "position/capacity.h"
+#include "position/movegen.h"
+#include "position/notation.h"
+#include "position/position.h"
+#include "search/search.h"
+#include "search/table.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#define TOBRIK_EXPORT extern "C" EMSCRIPTEN_KEEPALIVE
+// Hands the page one finished iteration of the running search, as JSON text: the worker
+// posts it on at once, while the search goes on.
+EM_JS(void, tobrik_report, (const char* json), {
+  if (Module.onIteration) Module.onIteration(UTF8ToString(json));
+});
+#else
+#define TOBRIK_EXPORT extern "C"
+// Outside the browser (the native tests) the iterations go to whoever listens here.
+void (*tobrik_iteration_listener)(const char* json);
+void tobrik_report(const char* json) {
+  if (tobrik_iteration_listener) tobrik_iteration_listener(json);
+}
+#endif
+
+TOBRIK_EXPORT const char* tobrik_version();
+TOBRIK_EXPORT const char* tobrik_game(int variant, const char* fen, const char* moves);
+TOBRIK_EXPORT const char* tobrik_search(int variant, const char* fen, const char* moves,
+                                        int movetime_ms, int depth, int seed);
+
+namespace {
+
+using namespace tobrik;
+
+// The longest line of play shown while the engine thinks.
+constexpr int PV_LENGTH = 24;
+// Room for the moves of a game: the core's own, less a margin that keeps every search of the
+// last position inside its stacks.
+constexpr int GAME_MOVES_ROOM = GAME_PLY_ROOM - 2;
+
+std::string reply;  // the text the last call returned
+
+// JSON text of a string.
+std::string quoted(const std::string& text) {
+  std::string q = "\"";
+  for (const unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      q += '\\';
+      q += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      q += escape;
+    } else {
+      q += static_cast<char>(c);
+    }
+  }
+  return q + '"';
+}
+
+// The position of the game asked about, and the table and search of the engine: made at the
+// first call and kept, as every search clears the tables first.
+struct Engine {
+  Engine() : search(std::make_unique<Search>(table)) {}
+  Position pos;
+  TranspositionTable table;
+  std::unique_ptr<Search> search;
+};
+std::unique_ptr<Engine> engine;
+
+Position& position() {
+  if (!engine) engine = std::make_unique<Engine>();
+  return engine->pos;
+}
+
+std::string square_name(int s) { return square_text(s).c_str(); }
+
+bool is_promotion(const Position& pos, Move m) {
+  const int to = move_to(m);
+  return (m & MOVE_SPECIAL) && is_pawn(pos.piece_on(move_from(m))) && (rank_of(to) == 0 || rank_of(to) == 7);
+}
+
+// The promotion letter of a coordinate move: lower case, "m" for Knightmate's king-stepping
+// piece; "" for any other move.
+std::string promotion_text(const Position& pos, Move m) {
+  if (!is_promotion(pos, m)) return "";
+  const char c = static_cast<char>(PROMOTION_LETTERS[promotion_index(m)] - 'A' + 'a');
+  return std::string(1, pos.knightmate() && c == 'n' ? 'm' : c);
+}
+
+// A move in the page's coordinate text: e2e4, e7e8q.
+std::string uci_text(const Position& pos, Move m) {
+  return square_name(move_from(m)) + square_name(move_to(m)) + promotion_text(pos, m);
+}
+
+// SAN as the core writes it, with the king-stepping piece of Knightmate named M as its
+// promotion already is (and as Knightmate players and programs name it).
+std::string san_of(Position& pos, Move m) {
+  std::string san = san_text(pos, m).c_str();
+  if (pos.knightmate() && !san.empty() && san[0] == 'N') san[0] = 'M';
+  return san;
+}
+
+// The legal moves of the side to move.
+std::vector<Move> legal_moves(Position& pos) {
+  std::vector<Move> moves;
+  for (const MoveEntry& e : LegalMoves(pos)) moves.push_back(e.move);
+  return moves;
+}
+
+// The legal move a coordinate text names, or 0.
+Move find_move(Position& pos, const std::string& text) {
+  for (const Move m : legal_moves(pos)) {
+    std::string mine = uci_text(pos, m);
+    if (mine == text || (pos.knightmate() && mine.size() == 5 && mine[4] == 'm' && text == mine.substr(0, 4) + 'n'))
+      return m;
+  }
+  return 0;
+}
+
+// The square a pawn that may be taken en passant passed over, when the side to move can take
+// it: FEN names it only then, and a position repeats only with the same chance of it.
+int en_passant_target(Position& pos) {
+  if (pos.ep_square() == 0) return -1;
+  for (const Move m : legal_moves(pos))
+    if (kind_of(m, pos.piece_on(move_from(m))) == MoveKind::EN_PASSANT) return move_to(m);
+  return -1;
+}
+
+// The first four fields of the FEN: what makes two positions the same for a repetition.
+std::string position_text(Position& pos) {
+  std::string t;
+  for (int rank = 7; rank >= 0; rank--) {
+    int empty = 0;
+    for (int file = 0; file < 8; file++) {
+      const int p = pos.piece_on(make_square(file, rank));
+      if (p == EMPTY) {
+        empty++;
+        continue;
+      }
+      if (empty) t += static_cast<char>('0' + empty);
+      empty = 0;
+      char c = PIECE_LETTERS[p];
+      if (pos.knightmate() && (c == 'N' || c == 'n')) c = c == 'N' ? 'M' : 'm';
+      t += c;
+    }
+    if (empty) t += static_cast<char>('0' + empty);
+    if (rank > 0) t += '/';
+  }
+  t += pos.side_to_move() ? " b " : " w ";
+  const uint8_t flags = pos.castle_flags();
+  if (flags & WHITE_SHORT) t += 'K';
+  if (flags & WHITE_LONG) t += 'Q';
+  if (flags & BLACK_SHORT) t += 'k';
+  if (flags & BLACK_LONG) t += 'q';
+  if (!flags) t += '-';
+  const int ep = en_passant_target(pos);
+  t += ' ' + (ep >= 0 ? square_name(ep) : std::string("-"));
+  return t;
+}
+
+// The placement as a board library reads it: the plain letters of chess, N for the
+// king-stepping piece in either variant.
+std::string board_text(Position& pos) {
+  std::string t = position_text(pos);
+  t.resize(t.find(' '));
+  for (char& c : t)
+    if (c == 'M' || c == 'm') c = c == 'M' ? 'N' : 'n';
+  return t;
+}
+
+// The half-move clock and the move number of a FEN, which the core does not read: its fifth
+// and sixth fields, when they are numbers.
+void read_counters(const char* fen, int& halfmove, int& fullmove) {
+  halfmove = 0;
+  fullmove = 1;
+  std::vector<std::string> fields;
+  std::string field;
+  for (const char* c = fen;; c++) {
+    if (*c == 0 || *c == ' ' || *c == '\t' || *c == '\n') {
+      if (!field.empty()) fields.push_back(field);
+      field.clear();
+      if (*c == 0) break;
+    } else {
+      field += *c;
+    }
+  }
+  const auto number = [](const std::string& text, int low, int fallback) {
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+      return fallback;
+    const int n = std::atoi(text.c_str());
+    return n < low ? fallback : n;
+  };
+  if (fields.size() > 4) halfmove = number(fields[4], 0, 0);
+  if (fields.size() > 5) fullmove = number(fields[5], 1, 1);
+}
+
+// The game as the page sends it, replayed on the core's position.
+struct Game {
+  std::string error;        // empty when the game could be set up
+  std::string start_fen;    // the start position as the core took it, with its counters
+  std::vector<std::string> history_uci, history_san;
+  std::vector<std::string> positions;  // position_text of each position, the start's first
+  int halfmove = 0, fullmove = 1;
+};
+
+// Sets up the start position and plays the moves, keeping each position's key where the
+// search looks for repetitions.
+Game replay(Position& pos, int variant, const char* fen, const char* moves) {
+  Game g;
+  pos.set_variant(variant ? Variant::KNIGHTMATE : Variant::NORMAL);
+  if (!pos.set_up(fen)) {
+    g.error = "not a position: the FEN needs eight ranks of pieces (KQRBNP, M for the "
+              "king-stepping piece of Knightmate) and digits, and no pawn on the first or last rank";
+    return g;
+  }
+  if (std::popcount(pos.pieces(WHITE_KING)) != 1 || std::popcount(pos.pieces(BLACK_KING)) != 1) {
+    g.error = "not a position to play: each side needs exactly one king";
+    return g;
+  }
+  if (mover_left_king_attacked(pos)) {
+    g.error = "not a position to play: the side not to move is in check";
+    return g;
+  }
+  read_counters(fen, g.halfmove, g.fullmove);
+  g.positions.push_back(position_text(pos));
+  g.start_fen = g.positions.back() + ' ' + std::to_string(g.halfmove) + ' ' + std::to_string(g.fullmove);
+  std::string word;
+  for (const char* c = moves;; c++) {
+    if (*c && *c != ' ') {
+      word += *c;
+      continue;
+    }
+    if (!word.empty()) {
+      if (g.history_uci.size() >= static_cast<size_t>(GAME_MOVES_ROOM)) {
+        g.error = "the game is too long: at most " + std::to_string(GAME_MOVES_ROOM) + " half-moves";
+        return g;
+      }
+      const Move m = find_move(pos, word);
+      if (m == 0) {
+        g.error = "illegal move " + word + " at half-move " + std::to_string(g.history_uci.size() + 1);
+        return g;
+      }
+      g.history_uci.push_back(uci_text(pos, m));
+      g.history_san.push_back(san_of(pos, m));
+      const bool resets = is_pawn(pos.piece_on(move_from(m))) || pos.piece_on(move_to(m)) != EMPTY;
+      if (pos.side_to_move()) g.fullmove++;
+      pos.make_move(m);
+      g.halfmove = resets ? 0 : g.halfmove + 1;
+      g.positions.push_back(position_text(pos));
+    }
+    word.clear();
+    if (*c == 0) break;
+  }
+  return g;
+}
+
+// Only the kings, or in normal chess a king and one bishop or knight against a king, or
+// bishops all on squares of one colour: no sequence of moves can end in mate. In Knightmate
+// only the bare kings are taken for a draw.
+const char* dead_position(const Position& pos) {
+  const int pieces = std::popcount(pos.occupied());
+  if (pieces == 2) return "bare kings";
+  if (pos.knightmate()) return nullptr;
+  const uint64_t kings = pos.pieces(WHITE_KING) | pos.pieces(BLACK_KING);
+  const uint64_t bishops = pos.pieces(WHITE_BISHOP) | pos.pieces(BLACK_BISHOP);
+  const uint64_t knights = pos.pieces(WHITE_KNIGHT) | pos.pieces(BLACK_KNIGHT);
+  const uint64_t others = pos.occupied() & ~kings;
+  if (pieces == 3 && (others & (bishops | knights))) return "insufficient material";
+  // Squares of one colour: file + rank even (a1 dark) or odd.
+  constexpr uint64_t dark = 0xAA55AA55AA55AA55ULL;
+  if (others == bishops && ((bishops & dark) == bishops || (bishops & ~dark) == bishops))
+    return "insufficient material";
+  return nullptr;
+}
+
+std::string moves_json(Position& pos, const std::vector<Move>& moves) {
+  std::string t = "[";
+  for (const Move m : moves) {
+    if (t.size() > 1) t += ',';
+    t += "{\"uci\":" + quoted(uci_text(pos, m)) + ",\"from\":" + quoted(square_name(move_from(m))) +
+         ",\"to\":" + quoted(square_name(move_to(m))) + ",\"promotion\":" + quoted(promotion_text(pos, m)) +
+         ",\"san\":" + quoted(san_of(pos, m)) + '}';
+  }
+  return t + ']';
+}
+
+std::string list_json(const std::vector<std::string>& items) {
+  std::string t = "[";
+  for (const std::string& s : items) {
+    if (t.size() > 1) t += ',';
+    t += quoted(s);
+  }
+  return t + ']';
+}
+
+const char* give(std::string text) {
+  reply = std::move(text);
+  return reply.c_str();
+}
+
+const char* error_reply(const std::string& error) {
+  return give("{\"ok\":false,\"error\":" + quoted(error) + '}');
+}
+
+// The score as the page shows it: centipawns from the side to move's view, or the number of
+// moves to mate (negative when the side to move is mated).
+std::string score_json(int32_t score) {
+  const int32_t magnitude = score < 0 ? -score : score;
+  if (magnitude > -MATE_BAND) {
+    const int32_t n = MATE_SCORE + 1 - magnitude;  // mate with the n-th own move
+    return "\"score\":" + std::to_string(score) + ",\"mate\":" + std::to_string(score < 0 ? -n : n);
+  }
+  return "\"score\":" + std::to_string(score) + ",\"mate\":null";
+}
+
+// The line of play from the best move, through the moves the transposition table holds for
+// the positions it leads to; it ends at a move the position does not allow and before a
+// position of the line repeats.
+void principal_variation(Position& pos, const TranspositionTable& table, Move best, std::vector<std::string>& san,
+                         std::vector<std::string>& uci) {
+  const int root = pos.ply();
+  san.push_back(san_of(pos, best));
+  uci.push_back(uci_text(pos, best));
+  pos.make_move(best);
+  while (san.size() < static_cast<size_t>(PV_LENGTH)) {
+    const Move m = table.move_for(pos.key());
+    if (m == 0 || !is_legal_move(pos, m)) break;
+    const std::string text = san_of(pos, m), text_uci = uci_text(pos, m);
+    pos.make_move(m);
+    const uint32_t key = pos.key();
+    bool repeated = false;
+    for (int i = root; i < pos.ply() && !repeated; i++) repeated = pos.key_at(i) == key;
+    if (repeated) {
+      pos.unmake_move();
+      break;
+    }
+    san.push_back(text);
+    uci.push_back(text_uci);
+  }
+  while (pos.ply() > root) pos.unmake_move();
+}
+
+// Hands each finished iteration to the page.
+class Reporter : public SearchObserver {
+ public:
+  void iteration_done(const Iteration& r) override {
+    std::vector<std::string> san, uci;
+    principal_variation(engine->pos, engine->table, r.best_move, san, uci);
+    const int64_t ms = r.elapsed > 0 ? r.elapsed : 0;
+    const uint64_t nps = ms > 0 ? r.nodes * 1000 / static_cast<uint64_t>(ms) : 0;
+    const std::string json = "{\"depth\":" + std::to_string(r.depth) + ',' + score_json(r.score) +
+                             ",\"ms\":" + std::to_string(ms) + ",\"nodes\":" + std::to_string(r.nodes) +
+                             ",\"nps\":" + std::to_string(nps) + ",\"pv\":" + list_json(san) +
+                             ",\"pv_uci\":" + list_json(uci) + '}';
+    tobrik_report(json.c_str());
+  }
+};
+
+}  // namespace
+
+const char* tobrik_version() {
+  return give(std::string("{\"name\":") + quoted(NAME_AND_VERSION) + ",\"author\":" + quoted(AUTHOR) + '}');
+}
+
+const char* tobrik_game(int variant, const char* fen, const char* moves) {
+  Position& pos = position();
+  const Game g = replay(pos, variant, fen, moves);
+  if (!g.error.empty()) return error_reply(g.error);
+  const std::vector<Move> legal = legal_moves(pos);
+  const bool check = in_check(pos);
+  std::string result = "*", reason;
+  if (legal.empty()) {
+    result = !check ? "1/2-1/2" : pos.side_to_move() ? "1-0" : "0-1";
+    reason = check ? "checkmate" : "stalemate";
+  } else if (g.halfmove >= 100) {
+    result = "1/2-1/2";
+    reason = "fifty-move rule";
+  } else if (const char* dead = dead_position(pos)) {
+    result = "1/2-1/2";
+    reason = dead;
+  } else {
+    int seen = 0;
+    for (const std::string& p : g.positions) seen += p == g.positions.back();
+    if (seen >= 3) {
+      result = "1/2-1/2";
+      reason = "threefold repetition";
+    }
+  }
+  const std::string counters = ' ' + std::to_string(g.halfmove) + ' ' + std::to_string(g.fullmove);
+  return give(std::string("{\"ok\":true,\"variant\":") + (pos.knightmate() ? "\"knightmate\"" : "\"chess\"") +
+              ",\"start\":" + quoted(g.start_fen) + ",\"fen\":" + quoted(g.positions.back() + counters) +
+              ",\"board\":" + quoted(board_text(pos)) + ",\"turn\":" + (pos.side_to_move() ? "\"b\"" : "\"w\"") +
+              ",\"check\":" + (check ? "true" : "false") + ",\"halfmove\":" + std::to_string(g.halfmove) +
+              ",\"fullmove\":" + std::to_string(g.fullmove) + ",\"result\":" + quoted(result) +
+              ",\"reason\":" + quoted(reason) + ",\"moves\":" + moves_json(pos, legal) +
+              ",\"history\":" + list_json(g.history_san) + ",\"history_uci\":" + list_json(g.history_uci) + '}');
+}
+
+const char* tobrik_search(int variant, const char* fen, const char* moves, int movetime_ms, int depth,
+                          int seed) {
+  Position& pos = position();
+  const Game g = replay(pos, variant, fen, moves);
+  if (!g.error.empty()) return error_reply(g.error);
+  if (legal_moves(pos).empty()) return error_reply("the side to move has no legal move");
+  engine->table.clear();
+  engine->search->clear_history();
+  SearchLimits limits;
+  if (depth > 0) {
+    limits.depth = depth < MAX_SEARCH_DEPTH ? depth : MAX_SEARCH_DEPTH;
+  } else {
+    // No iteration starts after half the time, and none runs past it all.
+    const int ms = movetime_ms > 10 ? movetime_ms : 10;
+    limits.depth = MAX_SEARCH_DEPTH;
+    limits.max_time = ms / 2;
+    limits.time_limit = ms;
+  }
+  limits.stop_plays_current_best = true;
+  limits.noise_seed = static_cast<uint32_t>(seed);
+  Reporter reporter;
+  const int64_t start = clock_ms();
+  const Move m = engine->search->run(pos, limits, &reporter);
+  const int64_t ms = clock_ms() - start;
+  if (m == 0) return error_reply("the search found no move");
+  return give("{\"ok\":true,\"best\":" + quoted(uci_text(pos, m)) + ",\"san\":" + quoted(san_of(pos, m)) + ',' +
+              score_json(engine->search->last_score()) + ",\"nodes\":" + std::to_string(engine->search->nodes()) +
+              ",\"ms\":" + std::to_string(ms) + '}');
+}

@@ -1,0 +1,459 @@
+// The page: a board, a game against Tobrik, and the controls around them. The game lives here
+// as its start position and its moves; every question about it (the legal moves, the SAN,
+// the FEN, whether it is over) goes to the engine with the whole game.
+import {Chessboard, BORDER_TYPE, COLOR, INPUT_EVENT_TYPE} from "./lib/cm-chessboard/src/Chessboard.js"
+import {Markers, MARKER_TYPE} from "./lib/cm-chessboard/src/extensions/markers/Markers.js"
+import {PromotionDialog} from "./lib/cm-chessboard/src/extensions/promotion-dialog/PromotionDialog.js"
+import {Cancelled, Engine} from "./engine-client.js"
+
+const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
+const VARIANT_NAMES = {chess: "Normal chess", knightmate: "Knightmate"}
+const VARIANT_HINTS = {
+  chess: "",
+  knightmate: "Knightmate: the crowned knight is the king and jumps like a knight; the Mann (M) " +
+    "steps one square like a chess king. Mate the crowned knight."
+}
+
+const $ = (id) => document.getElementById(id)
+const engine = new Engine()
+
+// The game.
+const game = {
+  variant: "chess",
+  startFen: START_FEN,
+  moves: [],  // coordinate moves from the start position
+  human: "w",
+  seed: 1,
+  info: null, // the engine's answer about the game as it stands
+  token: 0    // grows whenever the game changes other than by a move, so late answers are dropped
+}
+let engineName = "Tobrik"
+let board = null
+let boardVariant = null
+let orientation = COLOR.white
+let thinking = false
+
+function newSeed() {
+  return (Math.random() * 0x7fffffff) | 0
+}
+
+// -- the board ---------------------------------------------------------------------------
+
+function makeBoard(variant) {
+  const position = board ? board.getPosition() : "8/8/8/8/8/8/8/8"
+  if (board) {
+    board.destroy()
+    // The library keeps the pieces of the first board in the page; the new set replaces them.
+    const sprite = document.getElementById("cm-chessboard-sprite")
+    if (sprite) sprite.remove()
+  }
+  const pieces = new URL(`pieces/${variant === "knightmate" ? "knightmate" : "standard"}.svg`, location.href).href
+  board = new Chessboard($("board"), {
+    position,
+    orientation,
+    assetsUrl: "./lib/cm-chessboard/assets/",
+    style: {borderType: BORDER_TYPE.frame, pieces: {file: pieces}, animationDuration: 180},
+    extensions: [{class: Markers, props: {autoMarkers: MARKER_TYPE.frame}}, {class: PromotionDialog}]
+  })
+  const dialog = board.getExtension(PromotionDialog)
+  if (variant === "knightmate" && dialog.t) dialog.t = {...dialog.t, pieces: {...dialog.t.pieces, n: "Mann"}}
+  board.enableMoveInput(onMoveInput)
+  boardVariant = variant
+}
+
+function humanToMove() {
+  const info = game.info
+  return info && !thinking && info.result === "*" && info.turn === game.human
+}
+
+function onMoveInput(event) {
+  const info = game.info
+  switch (event.type) {
+    case INPUT_EVENT_TYPE.moveInputStarted: {
+      board.removeLegalMovesMarkers()
+      if (!humanToMove()) return false
+      const targets = info.moves.filter((m) => m.from === event.squareFrom)
+      if (targets.length === 0) return false
+      board.addLegalMovesMarkers(targets.map((m) => ({to: m.to, promotion: m.promotion === "q" || !m.promotion ? undefined : m.promotion})))
+      return true
+    }
+    case INPUT_EVENT_TYPE.validateMoveInput: {
+      board.removeLegalMovesMarkers()
+      // The piece goes to its square at once: the board takes no new move input until the
+      // move's own animation has ended, and the engine's answer can come sooner.
+      event.animate = false
+      if (!humanToMove()) return false
+      const candidates = info.moves.filter((m) => m.from === event.squareFrom && m.to === event.squareTo)
+      if (candidates.length === 0) return false
+      if (candidates.length > 1) {
+        // A promotion: the player picks the piece.
+        board.showPromotionDialog(event.squareTo, info.turn, (result) => {
+          const letter = result && result.piece ? result.piece.charAt(1) : null
+          const move = letter && candidates.find((m) => m.promotion === letter ||
+            (letter === "n" && m.promotion === "m"))
+          if (move) play(move.uci)
+          else showGame()
+        })
+        return true
+      }
+      play(candidates[0].uci)
+      return true
+    }
+    case INPUT_EVENT_TYPE.moveInputCanceled:
+      board.removeLegalMovesMarkers()
+      return undefined
+    default:
+      return undefined
+  }
+}
+
+// -- the game ----------------------------------------------------------------------------
+
+function play(uci) {
+  game.moves.push(uci)
+  refresh()
+}
+
+// Asks the engine about the game as it stands, shows it, and lets the engine move when it
+// is its turn.
+async function refresh() {
+  const token = game.token
+  const length = game.moves.length
+  const info = await engine.game(game.variant, game.startFen, game.moves)
+  if (token !== game.token || length !== game.moves.length) return
+  if (!info.ok) {
+    // Cannot happen with moves the engine itself listed; show it rather than play on.
+    setStatus("error", "The engine refused the game: " + info.error)
+    return
+  }
+  game.info = info
+  showGame()
+  if (info.result === "*" && info.turn !== game.human) think()
+}
+
+function limits() {
+  if ($("limit-depth").checked) {
+    const depth = Math.min(20, Math.max(1, Math.round(Number($("depth").value) || 1)))
+    $("depth").value = depth
+    return {depth}
+  }
+  const seconds = Math.min(10, Math.max(0.1, Number($("movetime").value) || 1))
+  $("movetime").value = seconds
+  return {movetime: Math.round(seconds * 1000)}
+}
+
+async function think() {
+  const token = game.token
+  const length = game.moves.length
+  const startPly = plyOfStart() + length
+  thinking = true
+  clearThinking()
+  showStatus()
+  $("takeback").disabled = false
+  let result
+  try {
+    result = await engine.search(game.variant, game.startFen, game.moves.slice(), limits(), game.seed,
+      (iteration) => {
+        if (token === game.token && length === game.moves.length) showIteration(iteration, startPly)
+      })
+  } catch (e) {
+    if (e instanceof Cancelled) return
+    thinking = false
+    setStatus("error", "The engine stopped: " + e.message)
+    return
+  }
+  if (token !== game.token || length !== game.moves.length) return
+  thinking = false
+  if (!result.ok) {
+    setStatus("error", "The engine found no move: " + result.error)
+    return
+  }
+  play(result.best)
+}
+
+// Ends a search that is under way: the page does not wait for it.
+function stopThinking() {
+  game.token++
+  if (thinking) {
+    thinking = false
+    engine.stop()
+  }
+}
+
+function plyOfStart() {
+  const fields = (game.info ? game.info.start : game.startFen).split(" ")
+  const fullmove = Number(fields[5]) || 1
+  return (fullmove - 1) * 2 + (fields[1] === "b" ? 1 : 0)
+}
+
+function sideToMoveAfter(count) {
+  const startWhite = (game.info ? game.info.start : game.startFen).split(" ")[1] !== "b"
+  return (count % 2 === 0) === startWhite ? "w" : "b"
+}
+
+function takeBack() {
+  stopThinking()
+  if (game.moves.length === 0) return refresh()
+  // Back to the last position in which the player was to move, before the move made there.
+  do {
+    game.moves.pop()
+  } while (game.moves.length > 0 && sideToMoveAfter(game.moves.length) !== game.human)
+  clearThinking()
+  refresh()
+}
+
+function startGame(variant, human, fen) {
+  stopThinking()
+  game.variant = variant
+  game.human = human
+  game.startFen = fen
+  game.moves = []
+  game.seed = newSeed()
+  game.info = null
+  orientation = human === "b" ? COLOR.black : COLOR.white
+  if (boardVariant !== variant) makeBoard(variant)
+  else if (board.getOrientation() !== orientation) board.setOrientation(orientation)
+  $("variant-hint").textContent = VARIANT_HINTS[variant]
+  clearThinking()
+  refresh()
+}
+
+async function setUpFromFen() {
+  const text = $("fen-input").value.trim()
+  $("fen-error").textContent = ""
+  if (!text) {
+    $("fen-error").textContent = "Type or paste a FEN first."
+    return
+  }
+  const variant = $("variant").value
+  const info = await engine.game(variant, text, [])
+  if (!info.ok) {
+    $("fen-error").textContent = "Not set up: " + info.error
+    return
+  }
+  startGame(variant, $("colour").value, text)
+}
+
+// -- showing it --------------------------------------------------------------------------
+
+function setStatus(state, text, extra = {}) {
+  const status = $("status")
+  status.dataset.state = state
+  status.dataset.result = extra.result || ""
+  status.dataset.reason = extra.reason || ""
+  status.textContent = text
+}
+
+const COLOUR_NAMES = {w: "White", b: "Black"}
+
+function showStatus() {
+  const info = game.info
+  if (!info) return
+  if (info.result !== "*") {
+    const shown = info.result === "1/2-1/2" ? "½–½" : info.result.replace("-", "–")
+    let text
+    if (info.reason === "checkmate") text = `Checkmate: ${info.result === "1-0" ? "White" : "Black"} wins`
+    else if (info.reason === "stalemate") text = "Stalemate: a draw"
+    else if (info.reason === "threefold repetition") text = "Draw by threefold repetition"
+    else if (info.reason === "fifty-move rule") text = "Draw by the fifty-move rule"
+    else if (info.reason === "bare kings") text = "Draw: only the kings are left"
+    else text = "Draw: neither side can mate"
+    setStatus("over", `${text} (${shown})`, info)
+    return
+  }
+  const check = info.check ? "Check! " : ""
+  if (thinking) setStatus("thinking", `${check}${engineName} is thinking…`)
+  else if (info.turn === game.human) setStatus("your-move", `${check}Your move (${COLOUR_NAMES[info.turn]})`)
+  else setStatus("waiting", `${check}${engineName} to move`)
+}
+
+function showGame() {
+  const info = game.info
+  if (!info) return
+  board.setPosition(info.board, true)
+  board.removeMarkers(MARKER_TYPE.square)
+  board.removeMarkers(MARKER_TYPE.circleDanger)
+  const last = info.history_uci[info.history_uci.length - 1]
+  if (last) {
+    board.addMarker(MARKER_TYPE.square, last.slice(0, 2))
+    board.addMarker(MARKER_TYPE.square, last.slice(2, 4))
+  }
+  if (info.check) {
+    const king = kingSquare(info.board, info.turn)
+    if (king) board.addMarker(MARKER_TYPE.circleDanger, king)
+  }
+  showMoves()
+  showStatus()
+  $("fen").value = info.fen
+  $("pgn").value = pgn()
+  $("takeback").disabled = game.moves.length === 0
+  $("board").dataset.fen = info.fen
+}
+
+function kingSquare(placement, colour) {
+  const king = colour === "w" ? "K" : "k"
+  const ranks = placement.split("/")
+  for (let r = 0; r < 8; r++) {
+    let file = 0
+    for (const c of ranks[r]) {
+      if (c >= "1" && c <= "8") file += Number(c)
+      else {
+        if (c === king) return "abcdefgh"[file] + (8 - r)
+        file++
+      }
+    }
+  }
+  return null
+}
+
+// The moves of the game in SAN, numbered: "1. e4 e5 2. Nf3", "1... e5" from a position
+// with Black to move.
+function showMoves() {
+  const list = $("moves")
+  list.textContent = ""
+  const history = game.info.history
+  let ply = plyOfStart()
+  let item = null
+  history.forEach((san, i) => {
+    if (!item || ply % 2 === 0) {
+      item = document.createElement("li")
+      item.value = Math.floor(ply / 2) + 1
+      list.appendChild(item)
+      if (ply % 2 === 1) item.append(Object.assign(document.createElement("span"), {className: "move", textContent: "…"}))
+    }
+    const move = document.createElement("span")
+    move.className = "move" + (i === history.length - 1 ? " last" : "")
+    move.textContent = san
+    move.dataset.ply = String(i + 1)
+    move.dataset.uci = game.info.history_uci[i]
+    item.append(move, " ")
+    ply++
+  })
+  list.scrollTop = list.scrollHeight
+}
+
+function numbered(sans, startPly) {
+  const parts = []
+  sans.forEach((san, i) => {
+    const ply = startPly + i
+    if (ply % 2 === 0) parts.push(`${ply / 2 + 1}.`)
+    else if (i === 0) parts.push(`${(ply + 1) / 2}...`)
+    parts.push(san)
+  })
+  return parts.join(" ")
+}
+
+function scoreText(iteration, blackToMove) {
+  // Shown from White's side, as the move list reads.
+  if (iteration.mate !== null) {
+    const mate = blackToMove ? -iteration.mate : iteration.mate
+    return mate > 0 ? `#${mate}` : `#-${-mate}`
+  }
+  const score = (blackToMove ? -iteration.score : iteration.score) / 100
+  return (score > 0 ? "+" : "") + score.toFixed(2)
+}
+
+function clearThinking() {
+  $("thinking").tBodies[0].textContent = ""
+}
+
+function showIteration(iteration, startPly) {
+  const row = document.createElement("tr")
+  const cells = [
+    String(iteration.depth),
+    scoreText(iteration, startPly % 2 === 1),
+    iteration.nodes.toLocaleString("en"),
+    (iteration.ms / 1000).toFixed(2) + " s",
+    numbered(iteration.pv, startPly)
+  ]
+  cells.forEach((text, i) => {
+    const cell = document.createElement("td")
+    cell.textContent = text
+    if (i === 4) cell.className = "line"
+    row.appendChild(cell)
+  })
+  row.dataset.depth = String(iteration.depth)
+  row.dataset.pv = iteration.pv_uci.join(" ")
+  const body = $("thinking").tBodies[0]
+  body.insertBefore(row, body.firstChild)
+}
+
+function pgn() {
+  const info = game.info
+  const today = new Date()
+  const date = `${today.getFullYear()}.${String(today.getMonth() + 1).padStart(2, "0")}.${String(today.getDate()).padStart(2, "0")}`
+  const you = "You"
+  const tags = [
+    ["Event", `${VARIANT_NAMES[game.variant]} against ${engineName}`],
+    ["Site", "Tobrik in the browser"],
+    ["Date", date],
+    ["Round", "-"],
+    ["White", game.human === "w" ? you : engineName],
+    ["Black", game.human === "b" ? you : engineName],
+    ["Result", info.result]
+  ]
+  if (game.variant === "knightmate") tags.push(["Variant", "Knightmate"])
+  // The start position of Knightmate writes its king-stepping pieces as M.
+  const usualStart = game.variant === "knightmate" ? START_FEN.replace(/n/g, "m").replace(/N/g, "M") : START_FEN
+  if (info.start !== usualStart) tags.push(["SetUp", "1"], ["FEN", info.start])
+  if (info.result !== "*") tags.push(["Termination", info.reason === "checkmate" ? "normal" : info.reason])
+  const head = tags.map(([k, v]) => `[${k} "${v.replace(/\\/g, "\\\\").replace(/"/g, '\\"')}"]`).join("\n")
+  const words = numbered(info.history, plyOfStart()).split(" ").filter((w) => w)
+  words.push(info.result)
+  const lines = []
+  let line = ""
+  for (const w of words) {
+    if (line && line.length + 1 + w.length > 79) {
+      lines.push(line)
+      line = w
+    } else {
+      line = line ? line + " " + w : w
+    }
+  }
+  lines.push(line)
+  return head + "\n\n" + lines.join("\n") + "\n"
+}
+
+async function copy(text, button) {
+  const label = button.textContent
+  try {
+    await navigator.clipboard.writeText(text)
+    button.textContent = "Copied"
+  } catch {
+    button.textContent = "Select and copy by hand"
+  }
+  setTimeout(() => { button.textContent = label }, 1200)
+}
+
+// -- start ---------------------------------------------------------------------------------
+
+const startedAt = performance.now()
+makeBoard("chess")
+$("new-game").addEventListener("click", () => startGame($("variant").value, $("colour").value, START_FEN))
+$("takeback").addEventListener("click", takeBack)
+$("flip").addEventListener("click", () => {
+  orientation = board.getOrientation() === COLOR.white ? COLOR.black : COLOR.white
+  board.setOrientation(orientation)
+})
+$("setup").addEventListener("click", setUpFromFen)
+$("fen-input").addEventListener("keydown", (e) => { if (e.key === "Enter") setUpFromFen() })
+$("copy-fen").addEventListener("click", (e) => copy($("fen").value, e.currentTarget))
+$("copy-pgn").addEventListener("click", (e) => copy($("pgn").value, e.currentTarget))
+$("variant").addEventListener("change", () => {
+  $("variant-hint").textContent = VARIANT_HINTS[$("variant").value] +
+    ($("variant").value !== game.variant ? " Press New game to play it." : "")
+})
+
+engine.ready.then((version) => {
+  engineName = version.name
+  $("version").textContent = `${version.name} by ${version.author}, in WebAssembly`
+  $("new-game").disabled = false
+  $("setup").disabled = false
+  startGame("chess", "w", START_FEN)
+  document.body.dataset.ready = "true"
+  // From the start of the navigation to the engine's workers ready and the game set up.
+  window.tobrikReadyAt = performance.now()
+  window.tobrikReadyMs = performance.now() - startedAt
+}, (error) => {
+  setStatus("error", "The engine could not be loaded: " + error.message)
+})
