@@ -8,10 +8,6 @@
 
 namespace tobrik {
 
-namespace {
-
-// A 16-bit code that grows with the node count (2048 k + n shifted right by k, k the halvings
-// that bring n below 2048), complemented so that the moves that took the most nodes sort first.
 uint16_t node_count_key(uint64_t n) {
   uint32_t exponent = 0;
   while (n >= 2048) {
@@ -20,8 +16,6 @@ uint16_t node_count_key(uint64_t n) {
   }
   return static_cast<uint16_t>(~(exponent + static_cast<uint32_t>(n)));
 }
-
-}  // namespace
 
 int64_t clock_ms() {
   timespec ts{};
@@ -99,7 +93,7 @@ Move Search::run(const Position& root, const SearchLimits& limits, SearchObserve
   sort_moves(moves_, moves_ + move_sp_);
   if (depth_limit <= 0) {
     last_score_ = 0;
-    move_sp_ = 0;
+    root_moves_ = move_sp_ = 0;
     return 0;
   }
 
@@ -177,6 +171,7 @@ Move Search::run(const Position& root, const SearchLimits& limits, SearchObserve
   hard_deadline_ = 0;
   stopped_ = false;
   last_score_ = best;
+  root_moves_ = move_sp_;
   move_sp_ = 0;
   return best_move;
 }

@@ -40,6 +40,11 @@ constexpr uint32_t QSEARCH_NODE_BUDGET = 16384;
 // unmaking its moves on the way out and storing nothing.
 constexpr uint64_t STOP_POLL_INTERVAL = 1024;
 
+// The root's ordering key of a move whose searches took n nodes: a 16-bit code that grows
+// with n (2048 k + n shifted right by k, k the halvings that bring n below 2048),
+// complemented so that the moves that took the most nodes sort first.
+uint16_t node_count_key(uint64_t n);
+
 // Wall-clock milliseconds.
 int64_t clock_ms();
 using Clock = int64_t (*)();
@@ -118,6 +123,11 @@ class Search {
   // and the history counters are left as the search leaves them.
   int32_t quiescence(const Position& pos, int32_t alpha, int32_t beta, int plies_below_root = 0);
   int32_t alpha_beta(const Position& pos, int32_t depth, int32_t alpha, int32_t beta, int plies_below_root = 0);
+  // The root moves as the last run left them: the legal ones, the best first, then in the
+  // order the last iteration's node counts gave them (their keys; see node_count_key).
+  const MoveEntry* root_moves() const { return moves_; }
+  int root_move_count() const { return root_moves_; }
+
   // The principal-variation stack, bottom first.
   const Move* pv_stack() const { return pv_; }
   int pv_size() const { return pv_sp_; }
@@ -181,6 +191,7 @@ class Search {
   std::atomic<bool> stop_request_{false};
   Clock clock_ = clock_ms;
   int32_t last_score_ = 0;
+  int root_moves_ = 0;
   int pv_sp_ = 0;
   Move pv_[PV_STACK_SIZE];
   uint16_t history_[4096] = {};

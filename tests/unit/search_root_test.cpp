@@ -109,6 +109,13 @@ TEST_F(RootSearchTest, LeavesTheGameAsItFoundItAfterPrintingTheLine) {
   EXPECT_TRUE(PositionSnapshot::of(game_.position) == before);
 }
 
+// The code of a count of 2048 or more keeps its 11 leading bits and the number of halvings.
+uint16_t expected_key(uint64_t n) {
+  unsigned halvings = 0;
+  while ((n >> halvings) >= 2048) halvings++;
+  return static_cast<uint16_t>(65535 - (2048 * halvings + (n >> halvings)));
+}
+
 TEST_F(RootSearchTest, OneLegalMoveIsReturnedWithoutALine) {
   struct Case {
     const char* fen;
@@ -133,12 +140,55 @@ TEST_F(RootSearchTest, OneLegalMoveIsReturnedWithoutALine) {
     // after the move.
     const uint64_t nodes = search().nodes();
     const int32_t score = search().last_score();
+    // The one root move left has the key of its node count, complemented.
+    ASSERT_EQ(search().root_move_count(), 1);
+    EXPECT_EQ(search().root_moves()[0].move, best);
+    EXPECT_EQ(search().root_moves()[0].key, expected_key(nodes));
     Position after = game_.position;
     prepare_pst(after);
     after.make_move(best);
     EXPECT_EQ(score, -search().quiescence(after, -INF_SCORE, INF_SCORE, 1));
     EXPECT_EQ(nodes, search().nodes());
   }
+}
+
+TEST(NodeCountKey, KeepsElevenBitsAndTheHalvings) {
+  for (const uint64_t n : {0ull, 1ull, 2047ull, 2048ull, 2049ull, 4095ull, 4096ull, 123456789ull, 1ull << 40})
+    EXPECT_EQ(node_count_key(n), expected_key(n)) << n;
+}
+
+TEST_F(RootSearchTest, BetweenIterationsTheBestLeadsAndTheRestFollowTheirNodeCounts) {
+  // After the last iteration the root moves stay as it left them.
+  game_.position.set_up("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq -");
+  std::set<Move> legal;
+  for (const MoveEntry& e : LegalMoves(game_.position)) legal.insert(e.move);
+  Move best = 0;
+  printed_run(limits(5), &best);
+  const Search& s = search();
+  const int n = s.root_move_count();
+  ASSERT_EQ(n, static_cast<int>(legal.size()));
+  std::set<Move> kept;
+  for (int i = 0; i < n; i++) kept.insert(s.root_moves()[i].move);
+  EXPECT_EQ(kept, legal);  // the illegal moves are gone, every legal one is there
+  EXPECT_EQ(s.root_moves()[0].move, best);
+
+  bool large = false;
+  uint64_t total = 0;
+  for (int i = 0; i < n; i++) {
+    const unsigned code = 65535u - s.root_moves()[i].key;
+    ASSERT_GE(code, 1u);
+    const unsigned halvings = code >> 11, mantissa = code & 2047;
+    if (halvings > 0) {
+      large = true;
+      EXPECT_GE(mantissa, 1024u) << "a count of 2048 or more keeps 11 significant bits";
+    }
+    total += static_cast<uint64_t>(mantissa) << halvings;
+    if (i >= 2) {
+      EXPECT_LT(sort_value(s.root_moves()[i - 1]), sort_value(s.root_moves()[i])) << i;
+    }
+  }
+  EXPECT_TRUE(large);
+  EXPECT_LE(total, s.nodes());  // the counts are rounded down
 }
 
 TEST_F(RootSearchTest, NoLegalMoveReturnsZeroAndPrintsNothing) {
