@@ -40,6 +40,33 @@ constexpr std::array<std::array<uint32_t, 64>, 13> make_piece_keys() {
 }
 inline constexpr std::array<std::array<uint32_t, 64>, 13> piece_keys = make_piece_keys();
 
+// A second, independent key of each piece code on each square (splitmix64 from a fixed seed),
+// for tables larger than the 32-bit key can address: the UCI program's. The empty square's
+// keys are 0.
+constexpr std::array<std::array<uint32_t, 64>, 13> make_wide_keys() {
+  std::array<std::array<uint32_t, 64>, 13> keys{};
+  uint64_t state = 0x7B0B1C0FFEE15EEDULL;
+  for (int p = 1; p < 13; p++)
+    for (int s = 0; s < 64; s++) {
+      uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+      z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+      z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+      keys[p][s] = static_cast<uint32_t>((z ^ (z >> 31)) >> 32);
+    }
+  return keys;
+}
+inline constexpr std::array<std::array<uint32_t, 64>, 13> wide_keys = make_wide_keys();
+
+// Both keys of each piece code on each square in one word, the second above the first, so
+// that the position keeps both with the same one exclusive or per piece.
+constexpr std::array<std::array<uint64_t, 64>, 13> make_both_keys() {
+  std::array<std::array<uint64_t, 64>, 13> keys{};
+  for (int p = 0; p < 13; p++)
+    for (int s = 0; s < 64; s++) keys[p][s] = uint64_t{wide_keys[p][s]} << 32 | piece_keys[p][s];
+  return keys;
+}
+inline constexpr std::array<std::array<uint64_t, 64>, 13> both_keys = make_both_keys();
+
 // The key of a side to move: bit 0 is set when White is to move.
 constexpr uint32_t side_key(int ply) { return static_cast<uint32_t>((ply & 1) ^ 1); }
 

@@ -11,7 +11,7 @@ void Position::place(int s, uint8_t p) {
   piece_squares_[p] ^= b;
   colour_squares_[colour_of[old]] ^= b;
   colour_squares_[colour_of[p]] ^= b;
-  piece_key_ ^= piece_keys[old][s] ^ piece_keys[p][s];
+  piece_key_ ^= both_keys[old][s] ^ both_keys[p][s];
   value_sum_ += values_[p][s] - values_[old][s];
   board_[s] = p;
 }

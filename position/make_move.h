@@ -15,7 +15,7 @@ inline void Position::move_piece(int from, int to, uint8_t piece, uint8_t victim
   colour_squares_[colour_of[piece]] ^= f | t;
   piece_squares_[victim] ^= t;
   colour_squares_[colour_of[victim]] ^= t;
-  piece_key_ ^= piece_keys[piece][from] ^ piece_keys[piece][to] ^ piece_keys[victim][to];
+  piece_key_ ^= both_keys[piece][from] ^ both_keys[piece][to] ^ both_keys[victim][to];
   value_sum_ += values_[piece][to] - values_[piece][from] - values_[victim][to];
   board_[to] = piece;
   board_[from] = EMPTY;
@@ -24,7 +24,7 @@ inline void Position::move_piece(int from, int to, uint8_t piece, uint8_t victim
 inline void Position::make_move(Move m) {
   const int from = move_from(m), to = move_to(m);
   const uint8_t piece = board_[from], victim = board_[to];
-  undo_[undo_count_++] = {m, piece, victim, castle_flags_, ep_square_, irreversible_ply_, 0, piece_key_, value_sum_};
+  undo_[undo_count_++] = {m, piece, victim, castle_flags_, ep_square_, irreversible_ply_, 0, value_sum_, piece_key_};
   ep_square_ = 0;
   ply_++;
   if (m & MOVE_SPECIAL) {

@@ -136,14 +136,14 @@ void Position::sync_board_sets() {
     piece_squares_[p] |= bit(s);
     colour_squares_[colour_of[p]] |= bit(s);
     if (p == EMPTY) continue;
-    piece_key_ ^= piece_keys[p][s];
+    piece_key_ ^= both_keys[p][s];
     value_sum_ += values_[p][s];
   }
 }
 
 bool Position::sets_match_board() const {
   Bitboard squares[PIECE_CODES] = {}, colours[2] = {};
-  uint32_t key = 0;
+  uint64_t key = 0;
   int32_t sum = 0;
   for (int s = 0; s < 64; s++) {
     const uint8_t p = board_[s];
@@ -151,7 +151,7 @@ bool Position::sets_match_board() const {
     if (p > BLACK_PAWN) return false;
     squares[p] |= bit(s);
     colours[colour_of[p]] |= bit(s);
-    key ^= piece_keys[p][s];
+    key ^= both_keys[p][s];
     sum += values_[p][s];
   }
   for (int p = 1; p < PIECE_CODES; p++)

@@ -73,10 +73,10 @@ struct UndoRecord {
   uint8_t captured;  // what stood on the to-square (EMPTY for en passant too)
   uint8_t castle_flags, ep_square, irreversible_ply;  // as they were before the move
   uint8_t unused;
-  uint32_t piece_key;  // the key of the pieces before the move
   int32_t value_sum;   // the sum of the square values before the move
+  uint64_t piece_key;  // both keys of the pieces before the move (see both_keys)
 };
-static_assert(sizeof(UndoRecord) == 16);
+static_assert(sizeof(UndoRecord) == 24);
 
 // A square a move changed, and what stood there before it.
 struct SquareChange {
@@ -151,7 +151,11 @@ class Position {
   uint8_t irreversible_ply() const { return irreversible_ply_; }
 
   // The key of the pieces and the side to move.
-  uint32_t key() const { return piece_key_ ^ side_key(ply_); }
+  uint32_t key() const { return static_cast<uint32_t>(piece_key_) ^ side_key(ply_); }
+  // A 64-bit key whose upper half is key() and whose lower half is the second key of the
+  // pieces (wide_keys): the top k bits address a table of 2^k slots, the 16 below them check
+  // the slot's entry, and for k = 16 these are key()'s halves.
+  uint64_t wide_key() const { return uint64_t{key()} << 32 | (piece_key_ >> 32); }
   // The key of the position at an earlier ply of the line that leads here (from the setup,
   // or from the last give_move_to, on).
   uint32_t key_at(int ply) const { return keys_[ply]; }
@@ -188,7 +192,7 @@ class Position {
   // read) and of each colour ([2] is scratch too).
   Bitboard piece_squares_[PIECE_CODES];
   Bitboard colour_squares_[3];
-  uint32_t piece_key_ = 0;
+  uint64_t piece_key_ = 0;  // both keys of the pieces: the second in the upper half
   int32_t value_sum_ = 0;
   SquareValues values_;
   int undo_count_ = 0;

@@ -43,9 +43,10 @@ int32_t Search::search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCoun
   const uint32_t key = pos_.key();
   if (is_repetition(key)) return 0;
 
-  const TableEntry& slot = table_.entry(key);
+  const uint64_t wide_key = pos_.wide_key();
+  const TableEntry slot = table_.entry(wide_key);
   Move table_move = 0;
-  if (slot.check == static_cast<uint16_t>(key)) {
+  if (table_.matches(slot, wide_key)) {
     if (slot.depth >= depth) {
       if (slot.bound >= 0 && slot.score > alpha) alpha = slot.score;
       if (slot.bound <= 0 && slot.score < beta) beta = slot.score;
@@ -111,7 +112,7 @@ int32_t Search::search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCoun
 
   credit_history(best_move, depth);
   // The bound against the window the node was entered with, not the one the table narrowed.
-  table_.store(key, best_move, best, static_cast<int8_t>((alpha0 < best ? 1 : 0) - (best < beta0 ? 1 : 0)), depth);
+  table_.store(wide_key, best_move, best, static_cast<int8_t>((alpha0 < best ? 1 : 0) - (best < beta0 ? 1 : 0)), depth);
 
   if (wide && best_move && pv_sp_ < PV_STACK_SIZE) pv_[pv_sp_++] = best_move;
   return best;

@@ -1,28 +1,64 @@
 #include "search/table.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace tobrik {
 
-TranspositionTable::TranspositionTable()
-    : slots_(static_cast<TableSlot*>(std::calloc(SLOTS, sizeof(TableSlot)))) {
-  if (!slots_) std::abort();  // 16 MB: without them the program cannot play
+TranspositionTable::TranspositionTable() {
+  // 16 MB: without them the program cannot play.
+  if (!allocate(CONSOLE_SLOT_BITS, BOOK_ROOM)) std::abort();
+}
+
+bool TranspositionTable::allocate(int slot_bits, uint64_t words) {
+  const uint64_t bitmap_words = ((uint64_t{1} << slot_bits) + 63) / 64;
+  uint64_t* w = static_cast<uint64_t*>(std::calloc(words, sizeof(uint64_t)));
+  uint64_t* b = w ? static_cast<uint64_t*>(std::calloc(bitmap_words, sizeof(uint64_t))) : nullptr;
+  if (!b) {
+    std::free(w);
+    return false;
+  }
+  words_.reset(w);
+  written_.reset(b);
+  word_count_ = words;
+  slot_bits_ = slot_bits;
+  book_size_ = book_written_ = 0;
+  return true;
+}
+
+bool TranspositionTable::resize(int slot_bits) {
+  if (slot_bits < CONSOLE_SLOT_BITS || slot_bits > MAX_SLOT_BITS) return false;
+  return allocate(slot_bits, uint64_t{1} << slot_bits);
 }
 
 void TranspositionTable::clear() {
-  for (uint32_t w = 0; w < SLOTS_USED / 64; w++) {
-    // Each set bit is the offset of a written slot within the word's 64.
-    for (Bitboard b = written_[w]; b;) slots_[w * 64 + pop_square(b)] = TableSlot{};
+  for (uint64_t w = 0; w < (slot_count() + 63) / 64; w++) {
+    // Each set bit is the offset of a written slot within the 64 of this word.
+    for (Bitboard b = written_[w]; b;) words_[w * 64 + pop_square(b)] = 0;
     written_[w] = 0;
   }
-  book_size_ = 0;
+  std::memset(words_.get(), 0, static_cast<size_t>(book_written_) * sizeof(uint64_t));
+  book_size_ = book_written_ = 0;
+}
+
+int TranspositionTable::permille_full() const {
+  const uint64_t n = std::min<uint64_t>(1000, slot_count());
+  uint64_t used = 0;
+  for (uint64_t i = 0; i < n; i++) used += word(i).load(std::memory_order_relaxed) != 0;
+  return static_cast<int>(used * 1000 / n);
+}
+
+BookEntry TranspositionTable::book(int i) const {
+  const uint64_t w = words_[i];
+  return {static_cast<uint32_t>(w), static_cast<uint16_t>(w >> 32), static_cast<uint16_t>(w >> 48)};
 }
 
 void TranspositionTable::load_book(const BookEntry* entries, int32_t count) {
   clear();
-  for (int32_t i = 0; i < count && i < SLOTS; i++) {
-    mark_written(static_cast<uint32_t>(i));
-    slots_[i].book = entries[i];
-  }
-  book_size_ = count < SLOTS ? count : SLOTS;
+  const int32_t n = static_cast<int32_t>(std::min<uint64_t>(count < 0 ? 0 : count, word_count_));
+  for (int32_t i = 0; i < n; i++)
+    words_[i] = uint64_t{entries[i].key} | uint64_t{entries[i].move} << 32 | uint64_t{entries[i].weight} << 48;
+  book_size_ = book_written_ = n;
 }
 
 }  // namespace tobrik

@@ -1,7 +1,12 @@
-// The transposition table: one entry per slot, addressed by the upper half of a position's
-// key and checked by the lower half. The opening book lives in the same memory.
+// The transposition table: one entry per slot, addressed by the top bits of a position's
+// wide key and checked by the 16 bits below them; for the console program's 65,536 slots,
+// the upper half of its 32-bit key addresses and the lower half checks. Several searches on
+// several threads may share one table: an entry is one 64-bit word, written and read whole,
+// so that no search ever sees half of one entry and half of another. The opening book lives
+// in the same memory.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -14,13 +19,12 @@ namespace tobrik {
 enum Bound : int8_t { UPPER_BOUND = -1, EXACT_BOUND = 0, LOWER_BOUND = 1 };
 
 struct TableEntry {
-  uint16_t check;  // the low 16 bits of the key
+  uint16_t check;  // the 16 bits of the key below the slot's
   uint16_t move;   // the best move found there; 0 when the node had no legal move
   int16_t score;   // the node's fail-soft result
   int8_t bound;    // LOWER_BOUND: the node failed high; UPPER_BOUND: it failed low
-  int8_t depth;    // the remaining depth it was searched with
+  int8_t depth;    // the remaining depth it was searched with (at least 1: an entry is never 0)
 };
-static_assert(sizeof(TableEntry) == 8);
 
 // A book move: the key of the position, the move and its weight.
 struct BookEntry {
@@ -28,57 +32,81 @@ struct BookEntry {
   uint16_t move;
   uint16_t weight;
 };
-static_assert(sizeof(BookEntry) == 8);
-
-union TableSlot {
-  TableEntry entry;
-  BookEntry book;
-};
 
 class TranspositionTable {
  public:
-  static constexpr int SLOTS = 2000000;      // 16,000,000 bytes
-  static constexpr int SLOTS_USED = 65536;   // the slot is the key's upper 16 bits
+  static constexpr int CONSOLE_SLOT_BITS = 16;       // the slot is the upper half of the key
+  static constexpr int BOOK_ROOM = 2000000;          // 16,000,000 bytes for a book
+  static constexpr int MAX_SLOT_BITS = 32;
 
+  // The console program's table: 65,536 slots, in 16 MB that a book can fill.
   TranspositionTable();
+  // Gives the table 2^slot_bits slots (16 to MAX_SLOT_BITS), empty, and no book room beyond
+  // them. False when the memory cannot be had: the table stays as it was.
+  bool resize(int slot_bits);
+  int slot_bits() const { return slot_bits_; }
+  uint64_t slot_count() const { return uint64_t{1} << slot_bits_; }
 
-  // The entry of a position's key.
-  TableEntry& entry(uint32_t key) { return slots_[key >> 16].entry; }
-  const TableEntry& entry(uint32_t key) const { return slots_[key >> 16].entry; }
-  // Writes the entry of a key.
-  void store(uint32_t key, Move move, int32_t score, int8_t bound, int32_t depth) {
-    mark_written(key >> 16);
-    slots_[key >> 16].entry = {static_cast<uint16_t>(key), move, static_cast<int16_t>(score), bound,
-                               static_cast<int8_t>(depth)};
+  // The entry of a position's wide key (Position::wide_key), read whole.
+  TableEntry entry(uint64_t key) const { return unpack(word(key >> (64 - slot_bits_)).load(std::memory_order_relaxed)); }
+  // Whether an entry is the one of this key.
+  bool matches(const TableEntry& e, uint64_t key) const { return e.check == check_of(key); }
+  // Writes the entry of a key, whole.
+  void store(uint64_t key, Move move, int32_t score, int8_t bound, int32_t depth) {
+    const uint64_t slot = key >> (64 - slot_bits_);
+    mark_written(slot);
+    word(slot).store(pack({check_of(key), move, static_cast<int16_t>(score), bound, static_cast<int8_t>(depth)}),
+                     std::memory_order_relaxed);
   }
-  // The move the table holds for a position's key, or 0.
-  Move move_for(uint32_t key) const {
-    const TableEntry& e = entry(key);
-    return e.check == static_cast<uint16_t>(key) ? e.move : 0;
+  // A 32-bit key addresses no slot of its own: pass the wide key.
+  TableEntry entry(uint32_t) const = delete;
+  Move move_for(uint32_t) const = delete;
+  void store(uint32_t, Move, int32_t, int8_t, int32_t) = delete;
+
+  // The move the table holds for a position's wide key, or 0.
+  Move move_for(uint64_t key) const {
+    const TableEntry e = entry(key);
+    return matches(e, key) ? e.move : 0;
   }
-  // Empties the table, and the book with it.
+  // Empties the table, and the book with it. No search may use the table meanwhile.
   void clear();
+  // How full the table is, in thousandths: the share of the first thousand slots in use.
+  int permille_full() const;
 
   // The book: book_size entries sorted by key from the start of the memory; 0 for none.
   int32_t book_size() const { return book_size_; }
-  const BookEntry& book(int i) const { return slots_[i].book; }
-  // Puts a book into the memory (the entries sorted by key).
+  BookEntry book(int i) const;
+  // Puts a book into the memory (the entries sorted by key), at most BOOK_ROOM of them.
   void load_book(const BookEntry* entries, int32_t count);
   void drop_book() { book_size_ = 0; }
 
  private:
-  // Notes slot i as written: clearing zeroes only the slots written since the last time.
-  void mark_written(uint32_t i) {
-    if (i < SLOTS_USED) written_[i / 64] |= uint64_t{1} << (i % 64);
+  // The 16 bits of a wide key below the slot's.
+  uint16_t check_of(uint64_t key) const { return static_cast<uint16_t>(key >> (48 - slot_bits_)); }
+  std::atomic_ref<uint64_t> word(uint64_t slot) const { return std::atomic_ref<uint64_t>(words_.get()[slot]); }
+  static uint64_t pack(const TableEntry& e) {
+    return uint64_t{e.check} | uint64_t{e.move} << 16 | uint64_t{static_cast<uint16_t>(e.score)} << 32 |
+           uint64_t{static_cast<uint8_t>(e.bound)} << 48 | uint64_t{static_cast<uint8_t>(e.depth)} << 56;
   }
+  static TableEntry unpack(uint64_t w) {
+    return {static_cast<uint16_t>(w), static_cast<uint16_t>(w >> 16), static_cast<int16_t>(w >> 32),
+            static_cast<int8_t>(w >> 48), static_cast<int8_t>(w >> 56)};
+  }
+  // Notes a slot as written: clearing zeroes only the slots written since the last time.
+  void mark_written(uint64_t slot) {
+    std::atomic_ref<uint64_t>(written_.get()[slot / 64]).fetch_or(uint64_t{1} << (slot % 64), std::memory_order_relaxed);
+  }
+  bool allocate(int slot_bits, uint64_t words);
 
-  // Zeroed memory from calloc: the pages of the slots that are never written (all but the
-  // first 65,536, unless a book fills them) are never touched.
+  // Zeroed memory from calloc: the pages never written are never touched.
   struct Free {
-    void operator()(TableSlot* p) const { std::free(p); }
+    void operator()(uint64_t* p) const { std::free(p); }
   };
-  std::unique_ptr<TableSlot[], Free> slots_;
-  uint64_t written_[SLOTS_USED / 64] = {};
+  std::unique_ptr<uint64_t[], Free> words_;
+  std::unique_ptr<uint64_t[], Free> written_;  // one bit per slot
+  uint64_t word_count_ = 0;  // the slots and the book's room beyond them
+  int32_t book_written_ = 0;  // the words a book wrote since the last clear
+  int slot_bits_ = CONSOLE_SLOT_BITS;
   int32_t book_size_ = 0;
 };
 

@@ -333,7 +333,7 @@ std::string table_line(Position& pos, const TranspositionTable& table, Move m, i
   std::string line = move_text(pos, m);
   pos.make_move(m);
   for (int length = 1; length < max_length; length++) {
-    const Move next = table.move_for(pos.key());
+    const Move next = table.move_for(pos.wide_key());
     if (next == 0 || !is_legal_move(pos, next)) break;
     const std::string text = move_text(pos, next);
     pos.make_move(next);

@@ -362,7 +362,7 @@ void principal_variation(Position& pos, const TranspositionTable& table, Move be
   uci.push_back(uci_text(pos, best));
   pos.make_move(best);
   while (san.size() < static_cast<size_t>(PV_LENGTH)) {
-    const Move m = table.move_for(pos.key());
+    const Move m = table.move_for(pos.wide_key());
     if (m == 0 || !is_legal_move(pos, m)) break;
     const std::string text = san_of(pos, m), text_uci = uci_text(pos, m);
     pos.make_move(m);

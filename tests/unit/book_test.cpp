@@ -183,12 +183,12 @@ TEST_F(BookTest, WeightZeroIsListedButNeverChosen) {
 // The book lives in the table's memory: loading one empties the table first, and clearing
 // the table drops it.
 TEST_F(BookTest, LoadingAndClearingTheTable) {
-  table_->store(0x00010000u | 77, mv("e2", "e4"), 12, EXACT_BOUND, 3);
-  table_->store(0xABCD0000u | 5, mv("d2", "d4"), -40, LOWER_BOUND, 2);
+  table_->store(uint64_t{0x00010000u | 77} << 32, mv("e2", "e4"), 12, EXACT_BOUND, 3);
+  table_->store(uint64_t{0xABCD0000u | 5} << 32, mv("d2", "d4"), -40, LOWER_BOUND, 2);
   make_book({{1u, mv("e2", "e4"), 3}, {key_, mv("d2", "d4"), 1}});
   EXPECT_EQ(table_->book(0).key, 1u);
   EXPECT_EQ(table_->book(1).key, key_);
-  EXPECT_EQ(table_->move_for(0xABCD0000u | 5), 0);  // the entry stored before is gone
+  EXPECT_EQ(table_->move_for(uint64_t{0xABCD0000u | 5} << 32), 0);  // the entry stored before is gone
   table_->clear();
   EXPECT_EQ(table_->book_size(), 0);
   EXPECT_EQ(table_->book(0).key, 0u);

@@ -35,7 +35,8 @@ bool walk(Position& pos, int depth, std::string& line, int& made) {
                  pos.key_at(pos.ply()) == pos.key() && rec.move == m && rec.piece == piece &&
                  rec.captured == victim && rec.castle_flags == before.castle_flags &&
                  rec.ep_square == before.ep_square && rec.irreversible_ply == before.irreversible_ply &&
-                 rec.piece_key == (before.key ^ side_key(before.ply)) && rec.value_sum == before.value_sum &&
+                 static_cast<uint32_t>(rec.piece_key) == (before.key ^ side_key(before.ply)) &&
+                 rec.value_sum == before.value_sum &&
                  pos.sets_match_board();
     const MoveChanges changes = changes_of(rec);
     const MoveKind kind = kind_of(m, piece);
@@ -168,7 +169,7 @@ TEST_P(MakeRecord, RecordsTheMoveAndWhatItChanged) {
   EXPECT_EQ(rec.castle_flags, before.castle_flags);
   EXPECT_EQ(rec.ep_square, before.ep_square);
   EXPECT_EQ(rec.irreversible_ply, before.irreversible_ply);
-  EXPECT_EQ(rec.piece_key, piece_key);
+  EXPECT_EQ(static_cast<uint32_t>(rec.piece_key), piece_key);
   EXPECT_EQ(rec.value_sum, before.value_sum);
   const MoveChanges changes = changes_of(rec);
   std::vector<std::pair<int, int>> listed, expected;

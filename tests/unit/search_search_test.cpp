@@ -32,10 +32,10 @@ class SearchTest : public ::testing::Test {
   const uint16_t* history() const { return engine_.search->history(); }
   std::vector<uint16_t> history_copy() const { return {history(), history() + 4096}; }
 
-  TableEntry& slot() { return engine_.table->entry(pos_.key()); }
+  TableEntry slot() const { return engine_.table->entry(pos_.wide_key()); }
   uint16_t check_bits() const { return static_cast<uint16_t>(pos_.key()); }
   void plant(int8_t bound, int16_t score, int8_t depth, Move move = 0) {
-    engine_.table->store(pos_.key(), move, score, bound, depth);
+    engine_.table->store(pos_.wide_key(), move, score, bound, depth);
   }
 
   void expect_unchanged() const { EXPECT_TRUE(PositionSnapshot::of(pos_) == before_); }
@@ -62,7 +62,8 @@ TEST_F(SearchTest, ThirdOccurrenceSinceTheLastIrreversibleMoveIsADraw) {
   EXPECT_EQ(search(1, -INF_SCORE, INF_SCORE), 0);
   EXPECT_EQ(nodes(), 1u);
   EXPECT_EQ(engine_.search->pv_size(), 0);  // a wide window empties it, and nothing is pushed
-  EXPECT_EQ(std::memcmp(&entry_before, &slot(), sizeof entry_before), 0);
+  const TableEntry entry_after = slot();
+  EXPECT_EQ(std::memcmp(&entry_before, &entry_after, sizeof entry_before), 0);
   EXPECT_EQ(history_copy(), history_before);
   expect_unchanged();
 
@@ -97,8 +98,9 @@ TEST_F(TableEntryTest, ExactEntryOfEnoughDepthReturnsItsScoreWhateverTheWindow) 
       EXPECT_EQ(search(1, w.alpha, w.beta), 777) << w.alpha;
       EXPECT_EQ(nodes(), 1u);
     }
-    EXPECT_EQ(std::memcmp(&planted, &slot(), sizeof planted), 0);
-    EXPECT_EQ(engine_.table->move_for(pos_.key()), mv("e1", "d1"));
+    const TableEntry after = slot();
+    EXPECT_EQ(std::memcmp(&planted, &after, sizeof planted), 0);
+    EXPECT_EQ(engine_.table->move_for(pos_.wide_key()), mv("e1", "d1"));
     for (int i = 0; i < 4096; i++) ASSERT_EQ(history()[i], 0) << i;
     expect_unchanged();
   }
@@ -188,8 +190,10 @@ TEST_F(TableEntryTest, ClearingEmptiesEverySlotTheSearchOrTheBookWrote) {
   const TableEntry empty{};
   const auto written = [&] {
     int n = 0;
-    for (uint32_t i = 0; i < TranspositionTable::SLOTS_USED; i++)
-      n += std::memcmp(&table.entry(i << 16), &empty, sizeof empty) != 0;
+    for (uint64_t i = 0; i < table.slot_count(); i++) {
+      const TableEntry e = table.entry(i << 48);
+      n += std::memcmp(&e, &empty, sizeof empty) != 0;
+    }
     return n;
   };
   for (int round = 0; round < 2; round++) {
@@ -197,14 +201,16 @@ TEST_F(TableEntryTest, ClearingEmptiesEverySlotTheSearchOrTheBookWrote) {
     for (uint32_t i = 0; i < 100; i++) book.push_back({i * 1000, mv("e2", "e4"), 7});
     table.load_book(book.data(), static_cast<int32_t>(book.size()));
     search(3, -INF_SCORE, INF_SCORE);
-    for (uint32_t i : {0u, 1u, 63u, 64u, 4097u, uint32_t{TranspositionTable::SLOTS_USED - 1}})
-      table.store(i << 16 | 0x1234, mv("e2", "e4"), 7, EXACT_BOUND, 3);
+    for (uint64_t i : {uint64_t{0}, uint64_t{1}, uint64_t{63}, uint64_t{64}, uint64_t{4097}, table.slot_count() - 1})
+      table.store(i << 48 | uint64_t{0x1234} << 32, mv("e2", "e4"), 7, EXACT_BOUND, 3);
     EXPECT_GT(written(), 150) << "round " << round;
 
     table.clear();
     EXPECT_EQ(table.book_size(), 0);
-    for (uint32_t i = 0; i < TranspositionTable::SLOTS_USED; i++)
-      ASSERT_EQ(std::memcmp(&table.entry(i << 16), &empty, sizeof empty), 0) << "slot " << i << " round " << round;
+    for (uint64_t i = 0; i < table.slot_count(); i++) {
+      const TableEntry e = table.entry(i << 48);
+      ASSERT_EQ(std::memcmp(&e, &empty, sizeof empty), 0) << "slot " << i << " round " << round;
+    }
   }
 }
 
@@ -231,7 +237,7 @@ TEST_F(SearchTest, MateAndStalemateStoreNoMove) {
     start(c.fen);
     EXPECT_EQ(search(c.depth, -INF_SCORE, INF_SCORE), c.score);
     EXPECT_EQ(nodes(), 1u);
-    const TableEntry& e = slot();
+    const TableEntry e = slot();
     EXPECT_EQ(e.check, check_bits());
     EXPECT_EQ(e.move, 0);
     EXPECT_EQ(e.score, c.score);
@@ -279,7 +285,7 @@ TEST_F(SearchTest, SideInCheckAtDepthOneSearchesItsEvasionsInFull) {
     for (const MoveEntry& m : LegalMoves(pos_)) {
       legal++;
       pos_.make_move(m.move);
-      const TableEntry& e = slot();
+      const TableEntry e = slot();
       if (c.in_check) {
         EXPECT_EQ(e.check, check_bits()) << text_of(pos_, m.move);
         EXPECT_EQ(e.depth, 1);
