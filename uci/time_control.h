@@ -28,13 +28,22 @@ struct search_plan {
   bool wait_for_stop;
 };
 
-// Moves still to play in the period when the GUI does not say (sudden death, or with an
-// increment): each move plans with this share of what is left.
-constexpr int64_t DEFAULT_MOVES_TO_GO = 30;
-// The most moves a share is planned for, even when the GUI sends a larger movestogo.
+// The clock plan. What is usable is the clock less the overhead; a move's target is the
+// usable time over the moves it must last for, plus three quarters of the increment; it
+// starts no further iteration after half its target, and stops one at three targets.
+// The moves the clock must last for in sudden death (with or without an increment): each
+// move plans with this share of what is left, so the clock shrinks geometrically and never
+// runs out in a long game.
+constexpr int64_t SUDDEN_DEATH_MOVES = 40;
+// With a number of moves to the next time control: at most this many are counted, and
+// this many more, so that the last moves before the control still find time left.
 constexpr int64_t MAX_MOVES_TO_GO = 50;
-// A further iteration starts only before half the target; an iteration stops at three times
-// the target at the latest.
+constexpr int64_t RESERVE_MOVES = 2;
+// Whatever the moves to go and the increment: the target is at most a twelfth of what is
+// usable, and no move runs past an eighth of it. This holds also for the last move before a
+// time control, when the clock is about to be filled again: the GUI's delays are not known.
+constexpr int64_t TARGET_SHARE = 12;
+constexpr int64_t HARD_SHARE = 8;
 constexpr int64_t HARD_TARGETS = 3;
 
 // side: the side to move (0 White). overhead: milliseconds the GUI and the pipe lose on
