@@ -29,11 +29,13 @@ struct search_plan {
 };
 
 // The clock plan. What is usable is the clock less the overhead; a move's target is the
-// usable time over the moves it must last for, plus three quarters of the increment; it
-// starts no further iteration after half its target, and stops one at three targets.
-// The moves the clock must last for in sudden death (with or without an increment): each
-// move plans with this share of what is left, so the clock shrinks geometrically and never
-// runs out in a long game.
+// usable time over the moves it must last for, plus three quarters of the increment; no
+// further iteration starts after half the target, and an iteration stops at HARD_TARGETS
+// targets.
+//
+// In sudden death (with or without an increment) the clock must last for this many moves:
+// each move plans with this share of what is left, so the clock shrinks geometrically and
+// lasts however long the game.
 constexpr int64_t SUDDEN_DEATH_MOVES = 40;
 // With a number of moves to the next time control: at most this many are counted, and
 // this many more, so that the last moves before the control still find time left.
