@@ -36,7 +36,7 @@ struct search_plan {
 // In sudden death (with or without an increment) the clock must last for this many moves:
 // each move plans with this share of what is left, so the clock shrinks geometrically and
 // lasts however long the game.
-constexpr int64_t SUDDEN_DEATH_MOVES = 40;
+constexpr int64_t SUDDEN_DEATH_MOVES = 50;
 // With a number of moves to the next time control: at most this many are counted, and
 // this many more, so that the last moves before the control still find time left.
 constexpr int64_t MAX_MOVES_TO_GO = 50;

@@ -34,13 +34,13 @@ TEST(UciTimeControl, TheClockGivesATargetAndAHardLimit) {
       {"movestogo 1", clock(7875, 7875, 0, 1), 0, 326, 980},
       {"movestogo 2", clock(10750, 10750, 0, 2), 0, 446, 1340},
       {"movestogo 5", clock(20000, 20000, 0, 5), 0, 832, 2496},
-      // Sudden death: a fortieth of what is usable.
-      {"5 minutes", clock(300000, 300000), 0, 3749, 22497},
-      {"1 second", clock(1000, 1000), 1, 12, 72},
+      // Sudden death: a fiftieth of what is usable.
+      {"5 minutes", clock(300000, 300000), 0, 2999, 17997},
+      {"1 second", clock(1000, 1000), 1, 9, 57},
       // An increment: three quarters of it on top, within the twelfth and the eighth.
       {"10 s + 1 s", clock(10000, 10000, 1000), 0, 415, 1246},
       {"1 s + 0.1 s", clock(1000, 1000, 100), 0, 40, 121},
-      {"60 s + 1 s", clock(60000, 60000, 1000), 0, 1124, 6747},
+      {"60 s + 1 s", clock(60000, 60000, 1000), 0, 974, 5847},
       {"an increment beyond the clock", clock(1000, 1000, 100000), 0, 40, 121},
       // No more than the overhead left: move at once.
       {"20 ms", clock(20, 20), 0, 1, 1},
@@ -142,7 +142,7 @@ TEST(UciTimeControl, FixedTimeDepthNodesAndInfinite) {
   // With the clock too, the tighter limit holds.
   go = clock(1000, 1000);
   go.move_time = 5000;
-  EXPECT_EQ(plan_search(go, 0, 30).hard_ms, 72);
+  EXPECT_EQ(plan_search(go, 0, 30).hard_ms, 57);
   go.move_time = 50;
   EXPECT_EQ(plan_search(go, 0, 30).hard_ms, 25);
 
