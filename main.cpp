@@ -2,9 +2,23 @@
 #include <cstdio>
 #include <memory>
 
+#include "front/arguments.h"
 #include "front/cycle.h"
 
-int main() {
+namespace {
+
+constexpr tobrik::ProgramText PROGRAM = {
+    "tobrik",
+    "A small chess engine for normal chess and Knightmate. Without arguments it reads\n"
+    "commands from standard input: a person plays it at the prompt \"tobrik> \" (type\n"
+    "'help' there for the commands), and a chess GUI drives it over the xboard protocol,\n"
+    "version 2 (xboard -fcp tobrik). For GUIs that speak UCI, run tobrik-uci.\n"
+    "See man 6 tobrik.\n"};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const auto status = tobrik::read_arguments(argc, argv, PROGRAM)) return *status;
   const auto game = std::make_unique<tobrik::Game>();
   tobrik::start_up(*game);
   tobrik::command_cycle(*game, stdin);

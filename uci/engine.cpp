@@ -130,7 +130,7 @@ class InfoReporter : public SearchObserver {
   }
 };
 
-void search_job(search_plan plan) {
+void search_job(SearchPlan plan) {
   Engine& e = *engine;
   e.table.clear();
   e.search->clear_history();
@@ -264,7 +264,7 @@ void position_command(const std::vector<std::string>& words) {
 }
 
 void go_command(const std::vector<std::string>& words) {
-  go_arguments go;
+  GoArguments go;
   struct Field { const char* word; int64_t* value; };
   const Field fields[] = {
       {"wtime", &go.time[0]},      {"btime", &go.time[1]},        {"winc", &go.increment[0]},
@@ -294,7 +294,7 @@ void go_command(const std::vector<std::string>& words) {
     start_job([depth] { perft_job(depth); });
     return;
   }
-  const search_plan plan = plan_search(go, engine->position.side_to_move(), engine->move_overhead);
+  const SearchPlan plan = plan_search(go, engine->position.side_to_move(), engine->move_overhead);
   start_job([plan] { search_job(plan); });
 }
 

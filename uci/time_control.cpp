@@ -7,8 +7,8 @@
 
 namespace tobrik::uci {
 
-search_plan plan_search(const go_arguments& go, int side, int64_t overhead) {
-  search_plan plan{MAX_SEARCH_DEPTH, START_MAX_TIME, 0, 0, go.infinite};
+SearchPlan plan_search(const GoArguments& go, int side, int64_t overhead) {
+  SearchPlan plan{MAX_SEARCH_DEPTH, START_MAX_TIME, 0, 0, go.infinite};
   if (go.depth > 0) plan.depth = static_cast<int32_t>(std::min<int64_t>(go.depth, MAX_SEARCH_DEPTH));
   if (go.nodes > 0) plan.nodes = static_cast<uint64_t>(go.nodes);
   overhead = std::max<int64_t>(overhead, 0);
@@ -19,18 +19,20 @@ search_plan plan_search(const go_arguments& go, int side, int64_t overhead) {
     hard = hard == 0 ? h : std::min(hard, h);
   };
   if (!go.infinite && go.time[side] >= 0) {
-    // The clock: keep the overhead and a twentieth of what is left as the margin for the
-    // GUI's delays, and plan a share of the rest plus most of the increment.
-    const int64_t left = go.time[side];
-    const int64_t usable = std::max<int64_t>(left - overhead - left / 20, 1);
-    const int64_t moves = go.moves_to_go > 0 ? std::min(go.moves_to_go, MAX_MOVES_TO_GO)
-                                             : DEFAULT_MOVES_TO_GO;
-    const int64_t increment = std::max<int64_t>(go.increment[side], 0);
-    // No move spends more than half of what is usable, not even the last one before the
-    // time control, when the clock is filled again: the GUI's delays would be all that is left.
-    const int64_t cap = std::max<int64_t>(usable / 2, 1);
-    const int64_t target = std::min(usable / moves + increment * 3 / 4, cap);
-    limit(std::max<int64_t>(target / 2, 1), std::max<int64_t>(std::min(target * HARD_TARGETS, cap), 1));
+    // The clock (at most 2^50 ms, as go reads it): the overhead stays on it as the margin for
+    // the GUI's and the pipe's delays; the move's share comes out of the rest.
+    const int64_t usable = go.time[side] - overhead;
+    if (usable <= 0) {
+      limit(1, 1);  // the overhead would eat the move: answer at once
+    } else {
+      const int64_t moves = go.moves_to_go > 0
+                                ? std::min(go.moves_to_go, MAX_MOVES_TO_GO) + RESERVE_MOVES
+                                : SUDDEN_DEATH_MOVES;
+      const int64_t increment = std::max<int64_t>(go.increment[side], 0);
+      const int64_t target = std::min(usable / moves + increment * 3 / 4, usable / TARGET_SHARE);
+      const int64_t longest = std::min(target * HARD_TARGETS, usable / HARD_SHARE);
+      limit(std::max<int64_t>(target / 2, 1), std::max<int64_t>(longest, 1));
+    }
   }
   if (!go.infinite && go.move_time >= 0) {
     // A fixed time: all of it but the overhead (half of it when it is that short).

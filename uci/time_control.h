@@ -6,7 +6,7 @@
 namespace tobrik::uci {
 
 // What "go" said; -1 (or 0 for the counts) where it said nothing.
-struct go_arguments {
+struct GoArguments {
   int64_t time[2] = {-1, -1};  // wtime, btime: milliseconds left on the clock
   int64_t increment[2] = {0, 0};
   int64_t moves_to_go = 0;
@@ -20,7 +20,7 @@ struct go_arguments {
 // The search's limits: the iteration limit, the time after which no further iteration
 // starts, the hard limit that no iteration passes (0 for none), the node limit (0 for
 // none), and whether bestmove waits for "stop".
-struct search_plan {
+struct SearchPlan {
   int32_t depth;
   int32_t soft_ms;
   int64_t hard_ms;
@@ -28,17 +28,28 @@ struct search_plan {
   bool wait_for_stop;
 };
 
-// Moves still to play in the period when the GUI does not say (sudden death, or with an
-// increment): each move plans with this share of what is left.
-constexpr int64_t DEFAULT_MOVES_TO_GO = 30;
-// The most moves a share is planned for, even when the GUI sends a larger movestogo.
+// The clock plan. What is usable is the clock less the overhead; a move's target is the
+// usable time over the moves it must last for, plus three quarters of the increment; no
+// further iteration starts after half the target, and an iteration stops at HARD_TARGETS
+// targets.
+//
+// In sudden death (with or without an increment) the clock must last for this many moves:
+// each move plans with this share of what is left, so the clock shrinks geometrically and
+// lasts however long the game.
+constexpr int64_t SUDDEN_DEATH_MOVES = 50;
+// With a number of moves to the next time control: at most this many are counted, and
+// this many more, so that the last moves before the control still find time left.
 constexpr int64_t MAX_MOVES_TO_GO = 50;
-// A further iteration starts only before half the target; an iteration stops at three times
-// the target at the latest.
+constexpr int64_t RESERVE_MOVES = 2;
+// Whatever the moves to go and the increment: the target is at most a twelfth of what is
+// usable, and no move runs past an eighth of it. This holds also for the last move before a
+// time control, when the clock is about to be filled again: the GUI's delays are not known.
+constexpr int64_t TARGET_SHARE = 12;
+constexpr int64_t HARD_SHARE = 8;
 constexpr int64_t HARD_TARGETS = 3;
 
 // side: the side to move (0 White). overhead: milliseconds the GUI and the pipe lose on
 // every move (the "Move Overhead" option).
-search_plan plan_search(const go_arguments& go, int side, int64_t overhead);
+SearchPlan plan_search(const GoArguments& go, int side, int64_t overhead);
 
 }  // namespace tobrik::uci

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package with CPack, checks it with lintian, unpacks it into OUT/root and
-# checks that the files lie where Debian expects them, that the manual page renders without
-# warnings and that the plugin file names the variants the engine announces to xboard.
+# checks that the files lie where Debian expects them, that the description names both
+# programs, that the manual pages render without warnings and that each plugin file names
+# the variants its program announces to xboard (tobrik-uci's through polyglot).
 # Usage: check_deb.sh CPACK CPACK_CONFIG VERSION OUT
 set -u
 cpack=$1 config=$2 version=$3 out=$4
@@ -28,38 +29,59 @@ field() { dpkg-deb -f "$deb" "$1"; }
 case $(field Maintainer) in *"<"*@*">") ;; *) fail "Maintainer: $(field Maintainer)" ;; esac
 case $(field Depends) in *libc6*) ;; *) fail "Depends (from shlibdeps) lacks libc6: $(field Depends)" ;; esac
 [ "$(field Description | wc -l)" -ge 3 ] || fail "no long description"
+for program in tobrik tobrik-uci; do
+  field Description | grep -q "^ \+\* $program, " || fail "the description does not name $program"
+done
 
 root=$out/root
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
-for f in usr/games/tobrik usr/share/man/man6/tobrik.6.gz usr/share/games/plugins/xboard/tobrik.eng \
-         usr/share/games/plugins/logos/tobrik.png usr/share/doc/tobrik/README.md \
-         usr/share/doc/tobrik/copyright usr/share/doc/tobrik/changelog.gz; do
+for f in usr/games/tobrik usr/games/tobrik-uci \
+         usr/share/man/man6/tobrik.6.gz usr/share/man/man6/tobrik-uci.6.gz \
+         usr/share/games/plugins/xboard/tobrik.eng usr/share/games/plugins/uci/tobrik-uci.eng \
+         usr/share/games/plugins/logos/tobrik.png usr/share/games/plugins/logos/tobrik-uci.png \
+         usr/share/doc/tobrik/README.md usr/share/doc/tobrik/copyright usr/share/doc/tobrik/changelog.gz; do
   [ -f "$root/$f" ] || fail "the package has no /$f"
 done
-[ -x "$root/usr/games/tobrik" ] || fail "/usr/games/tobrik is not executable"
+for program in tobrik tobrik-uci; do
+  [ -x "$root/usr/games/$program" ] || fail "/usr/games/$program is not executable"
+  [ "$("$root/usr/games/$program" --version | head -1)" = "$program (Tobrik) $version" ] ||
+    fail "$program --version: $("$root/usr/games/$program" --version 2>&1 | head -1)"
+done
 outside=$(cd "$root" && find . -mindepth 1 -maxdepth 1 ! -name usr)
 [ -z "$outside" ] || fail "files outside /usr: $outside"
 for tool in tobrik-perft tobrik-bench; do
   [ -e "$root/usr/games/$tool" ] && fail "the developer tool $tool is in the package"
 done
 
-# The manual page renders without a warning.
-warnings=$(man --warnings -l "$root/usr/share/man/man6/tobrik.6.gz" 2>&1 > /dev/null)
-[ -z "$warnings" ] || fail "man warns about the page: $warnings"
-man -l "$root/usr/share/man/man6/tobrik.6.gz" 2>/dev/null | grep -q "EXIT STATUS" ||
-  fail "the manual page does not render"
+# The manual pages render without a warning.
+for page in tobrik tobrik-uci; do
+  file=$root/usr/share/man/man6/$page.6.gz
+  warnings=$(man --warnings -l "$file" 2>&1 > /dev/null)
+  [ -z "$warnings" ] || fail "man warns about $page.6: $warnings"
+  man -l "$file" 2>/dev/null | grep -q "EXIT STATUS" || fail "the manual page $page.6 does not render"
+done
 
-# The plugin file: the format of Debian's plugin files (a first line that names xboard's
+# The plugin files: the format of Debian's plugin files (a first line that names xboard's
 # plugin format and its version, the command, the variants), the command found in
-# /usr/games, and the variants those that the engine announces in its feature line.
-eng=$root/usr/share/games/plugins/xboard/tobrik.eng
-[ "$(sed -n 1p "$eng")" = "plugin spec 0.0" ] || fail "the plugin file does not start with 'plugin spec 0.0'"
-[ "$(sed -n 2p "$eng")" = tobrik ] || fail "the plugin's command is '$(sed -n 2p "$eng")', not tobrik"
-[ "$(wc -l < "$eng")" -eq 3 ] || fail "the plugin file has $(wc -l < "$eng") lines, not 3"
-features=$(printf 'xboard\nprotover 2\nquit\n' | "$root/usr/games/tobrik" | grep '^feature ')
-announced=$(sed -n 's/.* variants="\([^"]*\)".*/\1/p' <<< "$features" | tr , '\n' | sort | paste -sd,)
-listed=$(sed -n 3p "$eng" | tr , '\n' | sort | paste -sd,)
-[ -n "$announced" ] || fail "the unpacked engine announced no variants: $features"
-[ "$listed" = "$announced" ] || fail "the plugin lists '$listed', the engine announces '$announced'"
-echo "plugin: $(sed -n 2p "$eng") plays $(sed -n 3p "$eng")"
+# /usr/games, and the variants those that the program announces in its feature line: tobrik
+# itself, tobrik-uci through polyglot, as xboard runs it (-fUCI). xboard reads the plugin
+# files of xboard engines in plugins/xboard and those of UCI engines in plugins/uci.
+check_plugin() {  # PROTOCOL PROGRAM COMMAND...: the command runs the program in xboard mode
+  local protocol=$1 program=$2; shift 2
+  local eng=$root/usr/share/games/plugins/$protocol/$program.eng
+  [ "$(sed -n 1p "$eng")" = "plugin spec 0.0" ] || fail "$program.eng does not start with 'plugin spec 0.0'"
+  [ "$(sed -n 2p "$eng")" = "$program" ] || fail "the command of $program.eng is '$(sed -n 2p "$eng")'"
+  [ "$(wc -l < "$eng")" -eq 3 ] || fail "$program.eng has $(wc -l < "$eng") lines, not 3"
+  local features announced listed
+  features=$( (printf 'xboard\nprotover 2\n'; sleep 2; printf 'quit\n') | (cd "$out" && "$@") 2>&1 |
+              grep '^feature ')
+  announced=$(sed -n 's/.* variants="\([^"]*\)".*/\1/p' <<< "$features" | tr , '\n' | sort | paste -sd,)
+  listed=$(sed -n 3p "$eng" | tr , '\n' | sort | paste -sd,)
+  [ -n "$announced" ] || fail "$program announced no variants: $features"
+  [ "$listed" = "$announced" ] || fail "$program.eng lists '$listed', $program announces '$announced'"
+  echo "plugin: $protocol/$program.eng: $(sed -n 2p "$eng") plays $(sed -n 3p "$eng")"
+}
+check_plugin xboard tobrik "$root/usr/games/tobrik"
+# polyglot keeps a settings file in the home directory: give it one of its own.
+HOME=$out check_plugin uci tobrik-uci /usr/games/polyglot -noini -ec "$root/usr/games/tobrik-uci"
 echo "package checked: $(cd "$root" && find . -type f | wc -l) files"

@@ -229,8 +229,12 @@ def main():
         (MIDDLE_GAME, "movetime 300", 300, 150),
         (MIDDLE_GAME, "wtime 60 btime 60", 60, 0),
         (MIDDLE_GAME, "wtime 1000 btime 1000 winc 0 binc 0", 200, 0),
-        (MIDDLE_GAME, "wtime 2000 btime 2000 movestogo 1", 1000, 0),
-        (None, "wtime 100000 btime 500 winc 100 binc 0", 500, 0),   # Black's clock counts
+        # No move more than an eighth of the clock: not the last one before a control (246 ms
+        # here, where the plan that spent half the clock took up to 985), nor one with an
+        # increment (1,246 ms; 3,195 before).
+        (MIDDLE_GAME, "wtime 2000 btime 2000 movestogo 1", 300, 0),
+        (MIDDLE_GAME, "wtime 10000 btime 10000 winc 1000 binc 1000", 1500, 0),
+        (None, "wtime 100000 btime 500 winc 100 binc 0", 100, 0),   # Black's clock counts
         (MIDDLE_GAME, "movetime 300 depth 2", 300, 0),
     ]
     for fen, go, most, least in timed:

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The command line of a program: --help and --version answer on standard output with exit
+# status 0 and start nothing; any other argument is refused on standard error with status 2.
+# No argument at all is the program itself (the transcripts and the UCI client test it).
+# Usage: arguments.sh PROGRAM NAME VERSION
+set -u
+program=$1 name=$2 version=$3
+failed=0 passed=0
+out=$(mktemp) err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+
+# run ARG...: the program with these arguments and a line on its input that either program,
+# once started, answers ("uci": tobrik-uci its id lines, tobrik its banner and a complaint);
+# sets $status, "$out" and "$err".
+run() { printf 'uci\n' | timeout 20 "$program" "$@" > "$out" 2> "$err"; status=$?; }
+check() {  # WHAT COMMAND...: counts and reports one check
+  local what=$1; shift
+  if "$@"; then
+    passed=$((passed + 1)); echo "ok: $what"
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $what (status $status; stdout: $(head -c 300 "$out"); stderr: $(head -c 300 "$err"))"
+  fi
+}
+started_nothing() { ! grep -q -e '^id name' -e '^Tobrik ' -e '^tobrik> ' "$out"; }
+
+run --help
+check "--help: status 0, nothing on standard error" test "$status" -eq 0 -a ! -s "$err"
+check "--help: the usage line first" test "$(head -1 "$out")" = "Usage: $name [--help | --version]"
+check "--help: both options described" grep -q -- '^  --version  ' "$out"
+check "--help: names the manual page" grep -q "man 6 $name\." "$out"
+check "--help: starts nothing" started_nothing
+run --version
+check "--version: status 0, nothing on standard error" test "$status" -eq 0 -a ! -s "$err"
+check "--version: starts nothing" started_nothing
+check "--version: the name and version, then the author" \
+      test "$(cat "$out")" = "$name (Tobrik) $version"$'\n'"Written by Lorrak."
+
+# Wrong arguments: WORDS (split at blanks; "" for one empty argument), the one the message
+# names, and how it names it.
+while IFS='|' read -r args wrong kind; do
+  read -r -a words <<< "$args"
+  [ -n "$args" ] || words=("")
+  run "${words[@]}"
+  check "'$args': status 2, nothing on standard output" test "$status" -eq 2 -a ! -s "$out"
+  check "'$args': '$name: $kind '$wrong'' and the way to the help on standard error" \
+        test "$(cat "$err")" = "$name: $kind '$wrong'"$'\n'"Try '$name --help' for more information."
+done <<'CASES'
+--frobnicate|--frobnicate|unknown option
+-x|-x|unknown option
+--HELP|--HELP|unknown option
+xboard|xboard|unexpected argument
+-|-|unexpected argument
+||unexpected argument
+--help --version|--version|unexpected argument
+--version extra|extra|unexpected argument
+CASES
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
