@@ -44,7 +44,7 @@ void TranspositionTable::clear() {
 int TranspositionTable::permille_full() const {
   const uint64_t n = std::min<uint64_t>(1000, slot_count());
   uint64_t used = 0;
-  for (uint64_t i = 0; i < n; i++) used += word(i).load(std::memory_order_relaxed) != 0;
+  for (uint64_t i = 0; i < n; i++) used += word(i).load() != 0;
   return static_cast<int>(used * 1000 / n);
 }
 

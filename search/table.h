@@ -16,6 +16,22 @@
 
 namespace tobrik {
 
+// A 64-bit word read and written whole by several threads at once, with no order between
+// them: std::atomic_ref where the library has it, the compiler's atomic operations (which
+// it stands for) where it does not (emscripten's).
+struct SharedWord {
+  uint64_t& w;
+#if defined(__cpp_lib_atomic_ref)
+  uint64_t load() const { return std::atomic_ref<uint64_t>(w).load(std::memory_order_relaxed); }
+  void store(uint64_t v) const { std::atomic_ref<uint64_t>(w).store(v, std::memory_order_relaxed); }
+  void set_bits(uint64_t bits) const { std::atomic_ref<uint64_t>(w).fetch_or(bits, std::memory_order_relaxed); }
+#else
+  uint64_t load() const { return __atomic_load_n(&w, __ATOMIC_RELAXED); }
+  void store(uint64_t v) const { __atomic_store_n(&w, v, __ATOMIC_RELAXED); }
+  void set_bits(uint64_t bits) const { __atomic_fetch_or(&w, bits, __ATOMIC_RELAXED); }
+#endif
+};
+
 enum Bound : int8_t { UPPER_BOUND = -1, EXACT_BOUND = 0, LOWER_BOUND = 1 };
 
 struct TableEntry {
@@ -48,15 +64,14 @@ class TranspositionTable {
   uint64_t slot_count() const { return uint64_t{1} << slot_bits_; }
 
   // The entry of a position's wide key (Position::wide_key), read whole.
-  TableEntry entry(uint64_t key) const { return unpack(word(key >> (64 - slot_bits_)).load(std::memory_order_relaxed)); }
+  TableEntry entry(uint64_t key) const { return unpack(word(key >> (64 - slot_bits_)).load()); }
   // Whether an entry is the one of this key.
   bool matches(const TableEntry& e, uint64_t key) const { return e.check == check_of(key); }
   // Writes the entry of a key, whole.
   void store(uint64_t key, Move move, int32_t score, int8_t bound, int32_t depth) {
     const uint64_t slot = key >> (64 - slot_bits_);
     mark_written(slot);
-    word(slot).store(pack({check_of(key), move, static_cast<int16_t>(score), bound, static_cast<int8_t>(depth)}),
-                     std::memory_order_relaxed);
+    word(slot).store(pack({check_of(key), move, static_cast<int16_t>(score), bound, static_cast<int8_t>(depth)}));
   }
   // A 32-bit key addresses no slot of its own: pass the wide key.
   TableEntry entry(uint32_t) const = delete;
@@ -83,7 +98,7 @@ class TranspositionTable {
  private:
   // The 16 bits of a wide key below the slot's.
   uint16_t check_of(uint64_t key) const { return static_cast<uint16_t>(key >> (48 - slot_bits_)); }
-  std::atomic_ref<uint64_t> word(uint64_t slot) const { return std::atomic_ref<uint64_t>(words_.get()[slot]); }
+  SharedWord word(uint64_t slot) const { return {words_.get()[slot]}; }
   static uint64_t pack(const TableEntry& e) {
     return uint64_t{e.check} | uint64_t{e.move} << 16 | uint64_t{static_cast<uint16_t>(e.score)} << 32 |
            uint64_t{static_cast<uint8_t>(e.bound)} << 48 | uint64_t{static_cast<uint8_t>(e.depth)} << 56;
@@ -94,7 +109,7 @@ class TranspositionTable {
   }
   // Notes a slot as written: clearing zeroes only the slots written since the last time.
   void mark_written(uint64_t slot) {
-    std::atomic_ref<uint64_t>(written_.get()[slot / 64]).fetch_or(uint64_t{1} << (slot % 64), std::memory_order_relaxed);
+    SharedWord{written_.get()[slot / 64]}.set_bits(uint64_t{1} << (slot % 64));
   }
   bool allocate(int slot_bits, uint64_t words);
 
