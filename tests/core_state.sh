@@ -1,0 +1,13 @@
+#!/bin/sh
+# The core keeps no state of its own: no object of its library lies in a writable section
+# (data, bss, thread-local), function-local statics and their guards included. The one
+# pointer the compiler adds for exception handling is no state of the program's.
+# Usage: core_state.sh LIBRARY
+found=$(objdump -t "$1" | grep -E '[[:space:]]\.(data|bss|tdata|tbss)([.[:space:]])' |
+  grep -v ' d  ' | grep -v 'DW\.ref\.__gxx_personality_v0')
+if [ -n "$found" ]; then
+  echo "writable objects in the core:"
+  echo "$found"
+  exit 1
+fi
+echo "no writable objects in $(basename "$1")"
