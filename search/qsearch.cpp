@@ -8,6 +8,7 @@ namespace tobrik {
 // inlined into the move loop of the parent, without the loop's frame.
 inline int32_t Search::qsearch_node(int32_t alpha, int32_t beta, const BothCounts& counts) {
   nodes_++;
+  note_ply();
   if (stop_poll_due() && poll_stop()) return 0;
   const int32_t stand_pat = evaluate_in_line(pos_, counts.side[0], counts.side[1], eval_);
   if (stand_pat >= beta || qsearch_nodes_left_ == 0 || pos_.ply() - root_ply_ >= MAX_SEARCH_PLY)
@@ -81,6 +82,7 @@ int32_t Search::quiescence(const Position& pos, int32_t alpha, int32_t beta, int
 
 // The quiescence search of a leaf of the full-width search, with a fresh node budget.
 int32_t Search::qsearch_leaf(int32_t alpha, int32_t beta, const BothCounts& counts) {
+  if (fifty_move_draw()) return 0;  // a capture would end the count, but the count came first
   qsearch_nodes_left_ = QSEARCH_NODE_BUDGET;
   return counted_node(alpha, beta, counts);
 }

@@ -26,10 +26,33 @@ int64_t clock_ms() {
 // Reads the clock and stops the search when the hard deadline has passed, the node limit is
 // reached or a stop was requested. Returns whether it has stopped.
 bool Search::poll_stop() {
+  published_nodes_.store(nodes_, std::memory_order_relaxed);
+  if (retimed_.load(std::memory_order_relaxed)) apply_retime();
   if ((hard_deadline_ != 0 && clock_() >= hard_deadline_) || (node_limit_ != 0 && nodes_ >= node_limit_) ||
       stop_request_.load(std::memory_order_relaxed))
     stopped_ = true;
   return stopped_;
+}
+
+void Search::retime(int64_t soft, int64_t hard) {
+  retime_soft_.store(soft, std::memory_order_relaxed);
+  retime_hard_.store(hard, std::memory_order_relaxed);
+  retimed_.store(true, std::memory_order_release);
+}
+
+void Search::apply_retime() {
+  if (!retimed_.exchange(false, std::memory_order_acquire)) return;
+  soft_deadline_ = retime_soft_.load(std::memory_order_relaxed);
+  hard_deadline_ = retime_hard_.load(std::memory_order_relaxed);
+  hard_deadline_fixed_ = true;
+}
+
+void Search::take_root_line(RootLine& line, Move m, int32_t score) const {
+  line.score = score;
+  line.moves[0] = m;
+  const int n = std::min<int>(line_length_[1], PV_LINE_ROOM - 1);
+  for (int k = 0; k < n; k++) line.moves[k + 1] = lines_[1][k];
+  line.length = n + 1;
 }
 
 void Search::start(const Position& root, uint32_t noise_seed) {
@@ -42,6 +65,11 @@ void Search::start(const Position& root, uint32_t noise_seed) {
   node_limit_ = 0;
   qsearch_nodes_left_ = QSEARCH_NODE_BUDGET;
   eval_.noise_seed = noise_seed;
+  seldepth_ = 0;
+  published_nodes_.store(0, std::memory_order_relaxed);
+  hard_deadline_fixed_ = false;
+  root_irreversible_ = pos_.irreversible_ply();
+  line_length_[1] = 0;
 }
 
 int32_t Search::alpha_beta(const Position& pos, int32_t depth, int32_t alpha, int32_t beta, int plies_below_root) {
@@ -59,6 +87,7 @@ int32_t Search::search_root_move(Move m, int32_t d, int32_t alpha, int32_t beta,
   int32_t score;
   if (d == 1) {
     pv_sp_ = 0;
+    line_length_[1] = 0;
     BothCounts child = counts;
     count_made_move(pos_, child, m, piece, victim, occupied);
     score = -qsearch_leaf(-beta, -alpha, child);
@@ -83,13 +112,21 @@ Move Search::first_legal_root_move() {
 Move Search::run(const Position& root, const SearchLimits& limits, SearchObserver* observer) {
   const int32_t depth_limit = std::min(limits.depth, MAX_SEARCH_DEPTH);
   start(root, limits.noise_seed);
+  collect_lines_ = limits.collect_lines || limits.multi_pv > 1;
+  keep_deeper_entries_ = limits.keep_deeper_entries;
+  root_reversible_ = limits.root_reversible_plies;
+  played_line_ = {};
+  played_depth_ = 0;
+  played_lower_bound_ = false;
+  best_line_count_ = 0;
   prepare_pst(pos_);
   const int64_t start_time = clock_();
-  const int64_t deadline = start_time + limits.max_time;
+  soft_deadline_ = start_time + limits.max_time;
 
   // The root moves fill the bottom of the stack, lowest key first.
   move_sp_ = static_cast<int>(
       generate_moves(pos_, attacked_squares(pos_, pos_.side_to_move() ^ 1), 0, history_, moves_) - moves_);
+  restrict_root_moves(limits.root_moves, limits.root_move_count);
   sort_moves(moves_, moves_ + move_sp_);
   if (depth_limit <= 0) {
     last_score_ = 0;
@@ -101,6 +138,7 @@ Move Search::run(const Position& root, const SearchLimits& limits, SearchObserve
   int32_t alpha = -INF_SCORE, beta = INF_SCORE;
   Move best_move = 0;
   int32_t best = -INF_SCORE;
+  const int multi_pv = std::clamp(limits.multi_pv, 1, MAX_MULTI_PV);
   // Without a time limit the first iteration always runs to its end, and a later one still
   // running at HARD_LIMIT_FACTOR times the budget is abandoned. A time limit holds from the
   // first iteration on.
@@ -108,10 +146,12 @@ Move Search::run(const Position& root, const SearchLimits& limits, SearchObserve
   node_limit_ = limits.node_limit;
   Move completed_move = 0;
   int32_t completed_score = 0;
-  for (int32_t d = 1;; d++) {
-    if (d == 2 && limits.time_limit <= 0) hard_deadline_ = start_time + int64_t{limits.max_time} * HARD_LIMIT_FACTOR;
+  for (int32_t d = std::max(limits.first_depth, 1);; d++) {
+    if (d == 2 && limits.time_limit <= 0 && !hard_deadline_fixed_)
+      hard_deadline_ = start_time + int64_t{limits.max_time} * HARD_LIMIT_FACTOR;
     int i = 0;
     best = -INF_SCORE - 1;
+    best_line_count_ = 0;
     while (i < move_sp_) {
       MoveEntry& e = moves_[i];
       const uint64_t nodes_before = nodes_;
@@ -120,6 +160,17 @@ Move Search::run(const Position& root, const SearchLimits& limits, SearchObserve
       pos_.unmake_move();
       if (illegal) {  // dropped for good
         e = moves_[--move_sp_];
+        continue;
+      }
+      if (observer) observer->root_move_started(d, e.move, i + 1);
+      if (multi_pv > 1) {
+        // Every move with the window of the last of the best: above it a score is exact.
+        alpha = best_line_count_ == multi_pv ? best_lines_[multi_pv - 1].score : -INF_SCORE;
+        const int32_t score = search_root_move(e.move, d, alpha, INF_SCORE, counts);
+        if (stopped_) break;
+        e.key = node_count_key(nodes_ - nodes_before);
+        if (score > alpha) add_best_line(e.move, score, multi_pv);
+        i++;
         continue;
       }
       int32_t score = search_root_move(e.move, d, alpha, beta, counts);
@@ -137,33 +188,55 @@ Move Search::run(const Position& root, const SearchLimits& limits, SearchObserve
         best_move = e.move;
         std::swap(e, moves_[0]);
         if (pv_sp_ < PV_STACK_SIZE) pv_[pv_sp_++] = best_move;
+        if (collect_lines_) {
+          take_root_line(best_lines_[0], best_move, score);
+          best_line_count_ = 1;
+        }
         alpha = score;
         beta = score + 1;
       }
       i++;
     }
+    if (multi_pv > 1 && best_line_count_ > 0) {
+      best = best_lines_[0].score;
+      best_move = best_lines_[0].moves[0];
+    }
     if (stopped_) {
-      if (i == 0 || !limits.stop_plays_current_best) {
+      if (i == 0 || !limits.stop_plays_current_best || multi_pv > 1) {
         best_move = completed_move;
         best = completed_score;
-        if (best_move == 0) best_move = first_legal_root_move();
+        if (best_move == 0) {
+          best_move = first_legal_root_move();
+          played_line_ = {0, best_move ? 1 : 0, {best_move}};
+        }
+      } else if (collect_lines_) {
+        played_line_ = best_lines_[0];
+        played_depth_ = d;
+        played_lower_bound_ = true;
       }
       break;
     }
     completed_move = best_move;
     completed_score = best;
+    if (collect_lines_) {
+      played_line_ = best_lines_[0];
+      played_depth_ = d;
+    }
+    if (multi_pv > 1) put_best_lines_first();
     if (move_sp_ <= 1) break;
 
+    if (retimed_.load(std::memory_order_relaxed)) apply_retime();
     const int64_t elapsed = clock_() - start_time;
-    const bool out_of_time = clock_() >= deadline;
+    const bool out_of_time = clock_() >= soft_deadline_;
     if (observer) {
       Move line[PV_STACK_SIZE];
       for (int k = 0; k < pv_sp_; k++) line[k] = pv_[pv_sp_ - 1 - k];
-      observer->iteration_done({d, best, elapsed, nodes_, best_move, out_of_time, line, pv_sp_});
+      observer->iteration_done({d, best, elapsed, nodes_, best_move, out_of_time, line, pv_sp_, seldepth_,
+                                best_lines_, best_line_count_});
     }
     pv_sp_ = 0;
     if (out_of_time) break;
-    sort_moves(moves_ + 1, moves_ + move_sp_);
+    sort_moves(moves_ + (multi_pv > 1 ? best_line_count_ : 1), moves_ + move_sp_);
     alpha = best - 33;
     beta = best + 33;
     if (d + 1 > depth_limit) break;
@@ -173,7 +246,38 @@ Move Search::run(const Position& root, const SearchLimits& limits, SearchObserve
   last_score_ = best;
   root_moves_ = move_sp_;
   move_sp_ = 0;
+  published_nodes_.store(nodes_, std::memory_order_relaxed);
   return best_move;
+}
+
+// Keeps the root moves the caller named, when at least one of them is among them.
+void Search::restrict_root_moves(const Move* named, int count) {
+  if (named == nullptr || count <= 0) return;
+  int kept = 0;
+  for (int i = 0; i < move_sp_; i++)
+    if (std::find(named, named + count, moves_[i].move) != named + count) std::swap(moves_[kept++], moves_[i]);
+  if (kept > 0) move_sp_ = kept;
+}
+
+// Puts a root move's line among the best, which stay sorted by score (the first found first
+// among equals) and at most n long.
+void Search::add_best_line(Move m, int32_t score, int n) {
+  int k = best_line_count_ < n ? best_line_count_++ : n - 1;
+  while (k > 0 && best_lines_[k - 1].score < score) {
+    best_lines_[k] = best_lines_[k - 1];
+    k--;
+  }
+  take_root_line(best_lines_[k], m, score);
+}
+
+// Brings the root moves of the best lines, in their order, to the front of the root moves.
+void Search::put_best_lines_first() {
+  for (int k = 0; k < best_line_count_; k++)
+    for (int j = k; j < move_sp_; j++)
+      if (moves_[j].move == best_lines_[k].moves[0]) {
+        std::swap(moves_[j], moves_[k]);
+        break;
+      }
 }
 
 }  // namespace tobrik

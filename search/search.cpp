@@ -1,5 +1,7 @@
 #include "search/search.h"
 
+#include <algorithm>
+
 #include "position/movegen.h"
 
 namespace tobrik {
@@ -33,15 +35,18 @@ void Search::credit_history(Move best_move, int32_t depth) {
 constexpr uint16_t TABLE_MOVE_MARK = 0xC000;
 
 int32_t Search::search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCounts& node) {
-  if (pos_.ply() - root_ply_ >= MAX_SEARCH_PLY) return qsearch_leaf(alpha, beta, node.get(pos_));
+  const int plies = pos_.ply() - root_ply_;
+  if (collect_lines_) line_length_[plies] = 0;
+  if (plies >= MAX_SEARCH_PLY) return qsearch_leaf(alpha, beta, node.get(pos_));
   nodes_++;
+  note_ply();
   if (stop_poll_due() && poll_stop()) return 0;
   const int32_t alpha0 = alpha, beta0 = beta;
   const bool wide = alpha0 < beta0 - 1;
   if (wide) pv_sp_ = 0;
 
   const uint32_t key = pos_.key();
-  if (is_repetition(key)) return 0;
+  if (is_repetition(key) || fifty_move_draw()) return 0;
 
   const uint64_t wide_key = pos_.wide_key();
   const TableEntry slot = table_.entry(wide_key);
@@ -101,6 +106,7 @@ int32_t Search::search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCoun
       best_move = m;
       if (score > alpha) {
         alpha = score;
+        if (wide && collect_lines_) hand_up_line(plies, m, child_depth > 0);
         if (score >= beta) {
           move_sp_ = base;
           break;
@@ -112,10 +118,24 @@ int32_t Search::search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCoun
 
   credit_history(best_move, depth);
   // The bound against the window the node was entered with, not the one the table narrowed.
-  table_.store(wide_key, best_move, best, static_cast<int8_t>((alpha0 < best ? 1 : 0) - (best < beta0 ? 1 : 0)), depth);
+  const int8_t bound = static_cast<int8_t>((alpha0 < best ? 1 : 0) - (best < beta0 ? 1 : 0));
+  if (keep_deeper_entries_)
+    table_.store_unless_deeper(wide_key, best_move, best, bound, depth);
+  else
+    table_.store(wide_key, best_move, best, bound, depth);
 
   if (wide && best_move && pv_sp_ < PV_STACK_SIZE) pv_[pv_sp_++] = best_move;
   return best;
+}
+
+// The node at this ply takes m and, when the child searched below it was a full-width node,
+// the line that child handed up.
+void Search::hand_up_line(int plies, Move m, bool from_child) {
+  Move* line = lines_[plies];
+  line[0] = m;
+  const int n = from_child ? std::min<int>(line_length_[plies + 1], PV_LINE_ROOM - 1) : 0;
+  for (int k = 0; k < n; k++) line[k + 1] = lines_[plies + 1][k];
+  line_length_[plies] = static_cast<uint8_t>(n + 1);
 }
 
 int32_t Search::search_counted(int32_t depth, int32_t alpha, int32_t beta, const BothCounts& counts) {

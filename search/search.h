@@ -65,6 +65,38 @@ struct SearchLimits {
   // root move when no iteration has finished.
   bool stop_plays_current_best = false;
   uint32_t noise_seed = 0;  // the evaluation's noise term (the game's random state)
+
+  // What only the UCI program asks for; the defaults leave the search as the console's.
+  // Collect the line of play of every root move that raises the best score (Iteration::lines).
+  bool collect_lines = false;
+  // Report the best this many root moves, each with its exact score and its line; above 1 the
+  // root searches every move with the window of the last of them (it implies collect_lines).
+  int multi_pv = 1;
+  // Search only these root moves (when there is at least one legal among them).
+  const Move* root_moves = nullptr;
+  int root_move_count = 0;
+  // A helper of a search on several threads: it writes no table entry over a deeper one of
+  // the current age, and its first iteration is this one (so that helpers go ahead of the
+  // main search at varied depths).
+  bool keep_deeper_entries = false;
+  int first_depth = 1;
+  // The fifty-move rule: a node this many reversible plies after the root's last capture or
+  // pawn move (the root's count given here) or more scores as a draw. Negative: no rule.
+  int root_reversible_plies = -1;
+};
+
+// The longest line of play collected for a root move.
+constexpr int PV_LINE_ROOM = 64;
+// The most root moves reported at once.
+constexpr int MAX_MULTI_PV = 256;
+
+// A root move's line as the search collected it: the move first, then the line below it as
+// the nodes that raised alpha handed it up, as far as it goes (a node ended by a table entry
+// hands up no line).
+struct RootLine {
+  int32_t score;
+  int length;
+  Move moves[PV_LINE_ROOM];
 };
 
 // A finished iteration, as the search reports it.
@@ -81,6 +113,11 @@ struct Iteration {
   // earlier line: whoever shows it stops before its first move that cannot be played.
   const Move* line;
   int line_length;
+  // The deepest ply any node of the search has reached, the quiescence search's included.
+  int seldepth;
+  // With collect_lines: the best root moves (multi_pv of them at most), the best first.
+  const RootLine* lines;
+  int line_count;
 };
 
 // Told of every finished iteration, on the searching thread, while the search waits.
@@ -88,6 +125,8 @@ class SearchObserver {
  public:
   virtual ~SearchObserver() = default;
   virtual void iteration_done(const Iteration& it) = 0;
+  // A root move's search begins (number counts from 1 in the iteration's order).
+  virtual void root_move_started(int32_t /*depth*/, Move /*m*/, int /*number*/) {}
 };
 
 class Search {
@@ -104,6 +143,19 @@ class Search {
   int32_t last_score() const { return last_score_; }
   // The nodes of the last run.
   uint64_t nodes() const { return nodes_; }
+  // The nodes of the running search as it last published them (every STOP_POLL_INTERVAL
+  // nodes), readable from any thread.
+  uint64_t published_nodes() const { return published_nodes_.load(std::memory_order_relaxed); }
+  // With collect_lines, the line of the move the last run returned, the depth it was searched
+  // to, and whether its score is only a lower bound (a stopped iteration's best so far).
+  const RootLine& played_line() const { return played_line_; }
+  int32_t played_depth() const { return played_depth_; }
+  bool played_score_is_lower_bound() const { return played_lower_bound_; }
+
+  // Gives a running search (from any thread) new time limits, in clock readings: no further
+  // iteration begins after soft; hard (0 for none) stops the iteration that runs. A pondering
+  // search gets the real clock this way on ponderhit.
+  void retime(int64_t soft, int64_t hard);
 
   // Empties the history counters (the computer's turn does it with the table's clear).
   void clear_history();
@@ -114,7 +166,10 @@ class Search {
   // Asks a running search to stop, from any thread; it notices at its next look at the
   // clock. The request stays until cleared, before the next search.
   void request_stop() { stop_request_.store(true, std::memory_order_relaxed); }
-  void clear_stop_request() { stop_request_.store(false, std::memory_order_relaxed); }
+  void clear_stop_request() {
+    stop_request_.store(false, std::memory_order_relaxed);
+    retimed_.store(false, std::memory_order_relaxed);
+  }
   // The clock the search reads; a test may give it a clock of its own.
   void set_clock(Clock clock) { clock_ = clock; }
 
@@ -158,6 +213,23 @@ class Search {
   };
 
   bool poll_stop();
+  // The reversible plies of the node: those since its last capture or pawn move.
+  int reversible_plies() const {
+    return pos_.irreversible_ply() == root_irreversible_ ? root_reversible_ + pos_.ply() - root_ply_
+                                                          : static_cast<uint8_t>(pos_.ply() - pos_.irreversible_ply());
+  }
+  bool fifty_move_draw() const { return root_reversible_ >= 0 && reversible_plies() >= 100; }
+  void hand_up_line(int plies, Move m, bool from_child);
+  void note_ply() {
+    const int p = pos_.ply() - root_ply_;
+    if (p > seldepth_) seldepth_ = p;
+  }
+  // The root's line of move m: m, then the line the node below it handed up.
+  void take_root_line(RootLine& line, Move m, int32_t score) const;
+  void apply_retime();
+  void restrict_root_moves(const Move* named, int count);
+  void add_best_line(Move m, int32_t score, int n);
+  void put_best_lines_first();
   bool stop_poll_due() const { return (nodes_ & (STOP_POLL_INTERVAL - 1)) == 0; }
   void start(const Position& root, uint32_t noise_seed);
 
@@ -182,6 +254,24 @@ class Search {
 
   TranspositionTable& table_;
   Position pos_;
+  bool collect_lines_ = false;
+  bool keep_deeper_entries_ = false;
+  int root_reversible_ = -1;
+  uint8_t root_irreversible_ = 0;
+  int seldepth_ = 0;
+  std::atomic<uint64_t> published_nodes_{0};
+  std::atomic<bool> retimed_{false};
+  std::atomic<int64_t> retime_soft_{0}, retime_hard_{0};
+  int64_t soft_deadline_ = 0;
+  bool hard_deadline_fixed_ = false;  // retimed: the second iteration sets no hard limit
+  // The lines handed up, by ply below the root: what the node at that ply found.
+  uint8_t line_length_[MAX_SEARCH_PLY + 2] = {};
+  Move lines_[MAX_SEARCH_PLY + 2][PV_LINE_ROOM];
+  RootLine best_lines_[MAX_MULTI_PV];
+  int best_line_count_ = 0;
+  RootLine played_line_{};
+  int32_t played_depth_ = 0;
+  bool played_lower_bound_ = false;
   int root_ply_ = 0;
   uint64_t nodes_ = 0;
   uint64_t node_limit_ = 0;

@@ -27,7 +27,7 @@ bool TranspositionTable::allocate(int slot_bits, uint64_t words) {
 }
 
 bool TranspositionTable::resize(int slot_bits) {
-  if (slot_bits < CONSOLE_SLOT_BITS || slot_bits > MAX_SLOT_BITS) return false;
+  if (slot_bits < MIN_SLOT_BITS || slot_bits > MAX_SLOT_BITS) return false;
   return allocate(slot_bits, uint64_t{1} << slot_bits);
 }
 
@@ -44,7 +44,10 @@ void TranspositionTable::clear() {
 int TranspositionTable::permille_full() const {
   const uint64_t n = std::min<uint64_t>(1000, slot_count());
   uint64_t used = 0;
-  for (uint64_t i = 0; i < n; i++) used += word(i).load() != 0;
+  for (uint64_t i = 0; i < n; i++) {
+    const uint64_t w = word(i).load();
+    used += w != 0 && age_of(w) == age_;
+  }
   return static_cast<int>(used * 1000 / n);
 }
 

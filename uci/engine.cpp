@@ -29,10 +29,20 @@ namespace {
 
 constexpr int64_t DEFAULT_MOVE_OVERHEAD = 30;
 constexpr int64_t MAX_MOVE_OVERHEAD = 5000;
+// Hash in MB: each MB is 4,096 table entries, so that the default of 16 is the console
+// program's table of 65,536 entries; the entries are a power of two, the largest that fits.
+constexpr int64_t DEFAULT_HASH_MB = 16;
+constexpr int64_t MAX_HASH_MB = 65536;
+constexpr int HASH_SLOT_BITS_PER_MB = 12;
+constexpr int64_t MAX_THREADS_CEILING = 512;
 // The longest principal variation shown; well inside the room the stacks keep for one.
 constexpr int PV_LENGTH = 64;
 // A move text longer than this is cut in the messages that quote it.
 constexpr size_t QUOTE_LENGTH = 40;
+// currmove lines begin once a search has run this long.
+constexpr int64_t CURRMOVE_AFTER_MS = 1000;
+// A FEN's half-move counter above this counts as this: past 100 every position is a draw.
+constexpr int MAX_HALFMOVE_COUNT = 200;
 
 // Both threads write whole lines: the reader ("readyok", "uciok"), the search (its info lines
 // and "bestmove").
@@ -48,30 +58,46 @@ std::string quote(const std::string& text) {
   return text.size() <= QUOTE_LENGTH ? text : text.substr(0, QUOTE_LENGTH) + "...";
 }
 
-// What the program keeps: the game's position, the table and the search, the random state
-// of the evaluation's noise. The search runs on its own thread; while it runs, only it
-// touches them. The reader only answers, and requests a stop.
+int64_t max_threads() {
+  const unsigned n = std::thread::hardware_concurrency();
+  return std::clamp<int64_t>(n, 1, MAX_THREADS_CEILING);
+}
+
+// What the program keeps: the game's position (or none, after a position it refused), the
+// table, one search per thread, the options, the random state of the evaluation's noise.
+// The searches run on their own threads; while they run, only they touch the position and
+// the table. The reader answers, and requests a stop or turns pondering into the search.
 struct Engine {
-  Engine() : search(std::make_unique<Search>(table)) {}
+  Engine() { searches.push_back(std::make_unique<Search>(table)); }
   Position position;
+  bool has_position = true;
+  int reversible_plies = 0;  // the position's count for the fifty-move rule
   TranspositionTable table;
-  std::unique_ptr<Search> search;
+  std::vector<std::unique_ptr<Search>> searches;  // the first is the main search
   Random random;
   int64_t move_overhead = DEFAULT_MOVE_OVERHEAD;
+  int64_t hash_mb = DEFAULT_HASH_MB;
+  int multi_pv = 1;
+  bool ponder = false;
 };
 Engine* engine;
 
 std::thread worker;
 std::mutex stop_mutex;
 std::condition_variable stop_signal;
-bool stop_requested = false;  // under stop_mutex: for a search that waits for "stop"
+// Under stop_mutex: "stop" came (for a search that waits for it); a pondering search waits
+// for "ponderhit" or "stop", and the clock of its "go" waits for the hit.
+bool stop_requested = false;
+bool pondering = false;
+GoArguments ponder_go;
 
 void request_stop() {
   {
     std::lock_guard<std::mutex> lock(stop_mutex);
     stop_requested = true;
+    pondering = false;
   }
-  engine->search->request_stop();
+  for (auto& s : engine->searches) s->request_stop();
   stop_signal.notify_all();
 }
 
@@ -83,10 +109,12 @@ void finish_search() {
 }
 
 template <typename Job>
-void start_job(Job job) {
+void start_job(Job job, bool ponder = false, const GoArguments& go = {}) {
   finish_search();
   stop_requested = false;
-  engine->search->clear_stop_request();
+  pondering = ponder;
+  ponder_go = go;
+  for (auto& s : engine->searches) s->clear_stop_request();
   worker = std::thread(job);
 }
 
@@ -118,22 +146,89 @@ std::string score_text(int32_t score) {
   return "cp " + std::to_string(score);
 }
 
-// Sends one info line per finished iteration, the line of play taken from the table.
+// The text of a root line: its moves while each is legal where it stands, then the table's
+// line from where it ends. Leaves the position as it was.
+std::string line_text(Position& pos, const TranspositionTable& table, const RootLine& line, int32_t depth) {
+  const int root = pos.ply();
+  std::string text;
+  int k = 0;
+  for (; k < line.length && k < PV_LENGTH - 1 && is_legal_move(pos, line.moves[k]); k++) {
+    if (k > 0) text += ' ';
+    text += move_text(pos, line.moves[k]);
+    pos.make_move(line.moves[k]);
+  }
+  if (k > 0 && k == line.length && k < depth) {
+    // The table may know how the line goes on from where the search's own line ended, as far
+    // as the depth searched.
+    const Move last = line.moves[k - 1];
+    pos.unmake_move();
+    const std::string rest = table_line(pos, table, last, std::min<int>(depth, PV_LENGTH) - k + 1);
+    pos.make_move(last);
+    const size_t space = rest.find(' ');
+    if (space != std::string::npos) text += rest.substr(space);
+  }
+  while (pos.ply() > root) pos.unmake_move();
+  return text;
+}
+
+// The reply the line expects to the move it plays: its second move, or the table's move in
+// the position after the first; 0 for none.
+Move expected_reply(Position& pos, const TranspositionTable& table, const RootLine& line) {
+  if (line.length < 1 || !is_legal_move(pos, line.moves[0])) return 0;
+  pos.make_move(line.moves[0]);
+  Move reply = line.length >= 2 ? line.moves[1] : table.move_for(pos.wide_key());
+  if (reply != 0 && !is_legal_move(pos, reply)) reply = 0;
+  pos.unmake_move();
+  return reply;
+}
+
+uint64_t all_nodes(uint64_t main_nodes) {
+  uint64_t n = main_nodes;
+  for (size_t i = 1; i < engine->searches.size(); i++) n += engine->searches[i]->published_nodes();
+  return n;
+}
+
+// "info depth ... pv ..." for one line.
+std::string info_line(int32_t depth, int seldepth, int multipv, const RootLine& line, const char* bound,
+                      int64_t elapsed, uint64_t nodes) {
+  const int64_t ms = std::max<int64_t>(elapsed, 0);
+  std::string text = "info depth " + std::to_string(depth) + " seldepth " + std::to_string(std::max(seldepth, depth)) +
+                     " multipv " + std::to_string(multipv) + " score " + score_text(line.score) + bound + " nodes " +
+                     std::to_string(nodes);
+  if (ms > 0) text += " nps " + std::to_string(nodes * 1000 / static_cast<uint64_t>(ms));
+  text += " hashfull " + std::to_string(engine->table.permille_full()) + " time " + std::to_string(ms);
+  const std::string pv = line_text(engine->position, engine->table, line, depth);
+  if (!pv.empty()) text += " pv " + pv;
+  return text;
+}
+
+// Sends the info lines of each finished iteration, and the move being searched once the
+// search has run a second.
 class InfoReporter : public SearchObserver {
  public:
+  explicit InfoReporter(int64_t start) : start_(start) {}
   void iteration_done(const Iteration& r) override {
-    const int64_t ms = std::max<int64_t>(r.elapsed, 0);
-    const uint64_t nps = ms > 0 ? r.nodes * 1000 / static_cast<uint64_t>(ms) : r.nodes;
-    send("info depth " + std::to_string(r.depth) + " score " + score_text(r.score) + " time " +
-         std::to_string(ms) + " nodes " + std::to_string(r.nodes) + " nps " + std::to_string(nps) + " pv " +
-         table_line(engine->position, engine->table, r.best_move, PV_LENGTH));
+    for (int k = 0; k < r.line_count; k++)
+      send(info_line(r.depth, r.seldepth, k + 1, r.lines[k], "", r.elapsed, all_nodes(r.nodes)));
+    if (r.line_count > 0) last_shown = r.lines[0].moves[0];
   }
+  void root_move_started(int32_t depth, Move m, int number) override {
+    if (clock_ms() - start_ < CURRMOVE_AFTER_MS) return;
+    send("info depth " + std::to_string(depth) + " currmove " + move_text(engine->position, m) + " currmovenumber " +
+         std::to_string(number));
+  }
+  Move last_shown = 0;
+
+ private:
+  int64_t start_;
 };
 
-void search_job(SearchPlan plan) {
+// The search on the first thread decides; the others, sharing its table, search the same
+// root ahead of it at varied depths, until it has decided.
+void search_job(SearchPlan plan, std::vector<Move> root_moves, int multi_pv) {
   Engine& e = *engine;
-  e.table.clear();
-  e.search->clear_history();
+  const int64_t start = clock_ms();
+  e.table.next_age();
   SearchLimits limits;
   limits.depth = plan.depth;
   limits.max_time = plan.soft_ms;
@@ -141,14 +236,60 @@ void search_job(SearchPlan plan) {
   limits.node_limit = plan.nodes;
   limits.stop_plays_current_best = true;
   limits.noise_seed = static_cast<uint32_t>(e.random.state());
-  InfoReporter reporter;
-  const Move m = e.search->run(e.position, limits, &reporter);
-  if (m == 0) send(in_check(e.position) ? "info depth 0 score mate 0" : "info depth 0 score cp 0");
-  if (plan.wait_for_stop) {
-    std::unique_lock<std::mutex> lock(stop_mutex);
-    stop_signal.wait(lock, [] { return stop_requested; });
+  limits.collect_lines = true;
+  limits.multi_pv = multi_pv;
+  limits.root_moves = root_moves.data();
+  limits.root_move_count = static_cast<int>(root_moves.size());
+  limits.root_reversible_plies = e.reversible_plies;
+  {
+    std::lock_guard<std::mutex> lock(stop_mutex);
+    if (pondering) {  // no clock until the hit
+      limits.max_time = START_MAX_TIME;
+      limits.time_limit = 0;
+    }
   }
-  send("bestmove " + (m ? move_text(e.position, m) : std::string("0000")));
+  std::vector<std::thread> helpers;
+  for (size_t i = 0; i < e.searches.size(); i++) e.searches[i]->clear_history();
+  for (size_t i = 1; i < e.searches.size(); i++) {
+    SearchLimits h = limits;
+    h.depth = MAX_SEARCH_DEPTH;
+    h.max_time = START_MAX_TIME;
+    h.time_limit = 0;
+    h.node_limit = 0;
+    h.collect_lines = false;
+    h.multi_pv = 1;
+    h.keep_deeper_entries = true;
+    h.first_depth = 1 + static_cast<int>(i % 2);
+    helpers.emplace_back([&e, i, h] { e.searches[i]->run(e.position, h); });
+  }
+  Search& main = *e.searches[0];
+  InfoReporter reporter(start);
+  const Move m = main.run(e.position, limits, &reporter);
+  for (size_t i = 1; i < e.searches.size(); i++) e.searches[i]->request_stop();
+  for (std::thread& t : helpers) t.join();
+  if (m == 0) {
+    send(in_check(e.position) ? "info depth 0 score mate 0" : "info depth 0 score cp 0");
+  } else if (reporter.last_shown != m || main.played_score_is_lower_bound()) {
+    // The last line shown is the move played.
+    RootLine line = main.played_line();
+    if (line.length == 0 || line.moves[0] != m) line = {main.last_score(), 1, {m}};
+    send(info_line(main.played_depth(), 0, 1, line, main.played_score_is_lower_bound() ? " lowerbound" : "",
+                   clock_ms() - start, all_nodes(main.nodes())));
+  }
+  {
+    std::unique_lock<std::mutex> lock(stop_mutex);
+    stop_signal.wait(lock, [&] { return stop_requested || (!plan.wait_for_stop && !pondering); });
+  }
+  std::string answer = "bestmove " + (m ? move_text(e.position, m) : std::string("0000"));
+  if (m) {
+    const Move reply = expected_reply(e.position, e.table, main.played_line());
+    if (reply) {
+      e.position.make_move(m);
+      answer += " ponder " + move_text(e.position, reply);
+      e.position.unmake_move();
+    }
+  }
+  send(answer);
 }
 
 void perft_job(int depth) {
@@ -194,13 +335,46 @@ bool read_number(const std::string& text, int64_t& value) {
 void uci_command() {
   send(std::string("id name ") + NAME_AND_VERSION);
   send(std::string("id author ") + AUTHOR);
+  send("option name Hash type spin default " + std::to_string(DEFAULT_HASH_MB) + " min 1 max " +
+       std::to_string(MAX_HASH_MB));
+  send("option name Clear Hash type button");
+  send("option name Threads type spin default 1 min 1 max " + std::to_string(max_threads()));
+  send("option name Ponder type check default false");
+  send("option name MultiPV type spin default 1 min 1 max " + std::to_string(MAX_MULTI_PV));
   send("option name UCI_Variant type combo default chess var chess var knightmate");
   send("option name Move Overhead type spin default " + std::to_string(DEFAULT_MOVE_OVERHEAD) +
        " min 0 max " + std::to_string(MAX_MOVE_OVERHEAD));
   send("uciok");
 }
 
-// "setoption name NAME [value VALUE]"; names without regard to case.
+// A spin option's value, or a message that it changes nothing.
+bool spin_value(const std::string& name, const std::string& value, int64_t min, int64_t max, int64_t& v) {
+  if (read_number(value, v) && v >= min && v <= max) return true;
+  send("info string " + name + " takes a whole number from " + std::to_string(min) + " to " + std::to_string(max) +
+       ", not " + quote(value.empty() ? std::string("nothing") : value) + ": it stays as it was");
+  return false;
+}
+
+void set_threads(int64_t n) {
+  auto& searches = engine->searches;
+  searches.resize(1);
+  while (static_cast<int64_t>(searches.size()) < n) searches.push_back(std::make_unique<Search>(engine->table));
+}
+
+void set_hash(int64_t mb) {
+  int bits = HASH_SLOT_BITS_PER_MB;
+  while ((int64_t{2} << (bits - HASH_SLOT_BITS_PER_MB)) <= mb) bits++;
+  if (bits == engine->table.slot_bits() && mb == engine->hash_mb) return;
+  if (!engine->table.resize(bits)) {
+    send("info string no memory for a table of " + std::to_string(mb) + " MB: it stays at " +
+         std::to_string(engine->hash_mb) + " MB");
+    return;
+  }
+  engine->hash_mb = mb;
+}
+
+// "setoption name NAME [value VALUE]"; names without regard to case. A name it does not know
+// or a value out of range gets an info string and changes nothing.
 void setoption_command(const std::vector<std::string>& words) {
   std::string name, value;
   std::string* part = nullptr;
@@ -214,21 +388,54 @@ void setoption_command(const std::vector<std::string>& words) {
       *part += words[i];
     }
   }
-  name = lower(name);
-  if (name == "uci_variant") {
-    const std::string v = lower(value);
-    if (v != "chess" && v != "knightmate") return;
+  const std::string key = lower(name);
+  int64_t v = 0;
+  if (key == "uci_variant") {
+    const std::string variant = lower(value);
+    if (variant != "chess" && variant != "knightmate") {
+      send("info string UCI_Variant is chess or knightmate, not " + quote(value) + ": it stays as it was");
+      return;
+    }
     finish_search();
-    engine->position.set_variant(v == "knightmate" ? Variant::KNIGHTMATE : Variant::NORMAL);
-  } else if (name == "move overhead") {
-    int64_t ms = 0;
-    if (value.empty() || !read_number(value, ms) || ms < 0 || ms > MAX_MOVE_OVERHEAD) return;
-    engine->move_overhead = ms;
+    engine->position.set_variant(variant == "knightmate" ? Variant::KNIGHTMATE : Variant::NORMAL);
+  } else if (key == "move overhead") {
+    if (spin_value("Move Overhead", value, 0, MAX_MOVE_OVERHEAD, v)) engine->move_overhead = v;
+  } else if (key == "hash") {
+    if (!spin_value("Hash", value, 1, MAX_HASH_MB, v)) return;
+    finish_search();
+    set_hash(v);
+  } else if (key == "clear hash") {
+    finish_search();
+    engine->table.clear();
+  } else if (key == "threads") {
+    if (!spin_value("Threads", value, 1, max_threads(), v)) return;
+    finish_search();
+    set_threads(v);
+  } else if (key == "multipv") {
+    if (spin_value("MultiPV", value, 1, MAX_MULTI_PV, v)) engine->multi_pv = static_cast<int>(v);
+  } else if (key == "ponder") {
+    const std::string b = lower(value);
+    if (b != "true" && b != "false") {
+      send("info string Ponder is true or false, not " + quote(value) + ": it stays as it was");
+      return;
+    }
+    engine->ponder = b == "true";
+  } else {
+    send("info string no such option: " + quote(name.empty() ? std::string("(no name)") : name));
   }
 }
 
-// "position startpos | fen FEN [moves M...]": a bad position text changes nothing; the move
-// list is read up to its first illegal move.
+// The FEN's half-move counter (its fifth field), 0 when it has none.
+int halfmove_count(const std::string& fen) {
+  const std::vector<std::string> fields = split(fen);
+  int64_t n = 0;
+  if (fields.size() < 5 || !read_number(fields[4], n) || n < 0) return 0;
+  return static_cast<int>(std::min<int64_t>(n, MAX_HALFMOVE_COUNT));
+}
+
+// "position startpos | fen FEN [moves M...]". A position it cannot take (a bad text, a side
+// not to move in check, an illegal move in the list) leaves no position: "go" then answers
+// "bestmove 0000" until a position it takes comes.
 void position_command(const std::vector<std::string>& words) {
   size_t i = 1;
   std::string text;
@@ -237,43 +444,79 @@ void position_command(const std::vector<std::string>& words) {
     i++;
   } else if (i < words.size() && words[i] == "fen") {
     for (i++; i < words.size() && words[i] != "moves"; i++) text += (text.empty() ? "" : " ") + words[i];
-    if (text.empty()) return;
   } else {
+    send("info string position takes startpos or fen, there is no position now");
+    finish_search();
+    engine->has_position = false;
     return;
   }
   finish_search();
-  Position& pos = engine->position;
-  if (!pos.set_up(text.c_str())) {
-    send("info string bad position text, the position stays as it was: " + quote(text));
+  Engine& e = *engine;
+  Position& pos = e.position;
+  e.has_position = false;
+  if (text.empty() || !pos.set_up(text.c_str())) {
+    send("info string bad position text, there is no position now: " + quote(text));
     return;
   }
-  if (i >= words.size() || words[i] != "moves") return;
-  for (i++; i < words.size(); i++) {
-    if (pos.ply() >= GAME_PLY_ROOM) {
-      send("info string no room for another move: the moves from " + quote(words[i]) +
-           " on are not played");
-      return;
-    }
-    const Move m = parse_coordinate_move(pos, words[i]);
-    if (m == 0) {
-      send("info string illegal move " + quote(words[i]) + ": the moves from here on are not played");
-      return;
-    }
-    pos.make_move(m);
+  const int other = pos.side_to_move() ^ 1;
+  if (pos.pieces(other, WHITE_KING) && attacked_by(pos, other ^ 1, king_square_of(pos, other))) {
+    send("info string the side not to move is in check, there is no position now: " + quote(text));
+    return;
   }
+  e.reversible_plies = halfmove_count(text);
+  if (i < words.size() && words[i] == "moves") {
+    for (i++; i < words.size(); i++) {
+      if (pos.ply() >= GAME_PLY_ROOM) {
+        send("info string no room for another move at " + quote(words[i]) + ", there is no position now");
+        return;
+      }
+      const Move m = parse_coordinate_move(pos, words[i]);
+      if (m == 0) {
+        send("info string illegal move " + quote(words[i]) + ", there is no position now");
+        return;
+      }
+      const bool irreversible = is_pawn(pos.piece_on(move_from(m))) || pos.piece_on(move_to(m)) != EMPTY;
+      e.reversible_plies = irreversible ? 0 : std::min(e.reversible_plies + 1, MAX_HALFMOVE_COUNT);
+      pos.make_move(m);
+    }
+  }
+  e.has_position = true;
 }
 
 void go_command(const std::vector<std::string>& words) {
   GoArguments go;
+  bool ponder = false;
+  std::vector<Move> root_moves;
   struct Field { const char* word; int64_t* value; };
   const Field fields[] = {
       {"wtime", &go.time[0]},      {"btime", &go.time[1]},        {"winc", &go.increment[0]},
       {"binc", &go.increment[1]},  {"movestogo", &go.moves_to_go}, {"movetime", &go.move_time},
       {"depth", &go.depth},        {"nodes", &go.nodes},           {"perft", &go.perft},
   };
+  const auto is_keyword = [&](const std::string& w) {
+    if (w == "infinite" || w == "ponder" || w == "searchmoves" || w == "mate") return true;
+    for (const Field& f : fields)
+      if (w == f.word) return true;
+    return false;
+  };
+  finish_search();
   for (size_t i = 1; i < words.size(); i++) {
     if (words[i] == "infinite") {
       go.infinite = true;
+      continue;
+    }
+    if (words[i] == "ponder") {
+      ponder = true;
+      continue;
+    }
+    if (words[i] == "searchmoves") {
+      for (; i + 1 < words.size() && !is_keyword(words[i + 1]); i++) {
+        const Move m = engine->has_position ? parse_coordinate_move(engine->position, words[i + 1]) : 0;
+        if (m)
+          root_moves.push_back(m);
+        else
+          send("info string searchmoves: " + quote(words[i + 1]) + " is no legal move here, left out");
+      }
       continue;
     }
     for (const Field& f : fields) {
@@ -288,14 +531,31 @@ void go_command(const std::vector<std::string>& words) {
       }
     }
   }
-  finish_search();
+  if (!engine->has_position) {
+    send("info string there is no position to search: send a position first");
+    send("bestmove 0000");
+    return;
+  }
   if (go.perft > 0) {
     const int depth = static_cast<int>(std::min<int64_t>(go.perft, MAX_SEARCH_DEPTH));
     start_job([depth] { perft_job(depth); });
     return;
   }
   const SearchPlan plan = plan_search(go, engine->position.side_to_move(), engine->move_overhead);
-  start_job([plan] { search_job(plan); });
+  const int multi_pv = engine->multi_pv;
+  start_job([plan, root_moves, multi_pv] { search_job(plan, root_moves, multi_pv); }, ponder, go);
+}
+
+// The opponent played the move pondered on: the search goes on, now with the clock its "go"
+// gave, counted from now.
+void ponderhit_command() {
+  std::lock_guard<std::mutex> lock(stop_mutex);
+  if (!worker.joinable() || !pondering) return;
+  pondering = false;
+  const SearchPlan plan = plan_search(ponder_go, engine->position.side_to_move(), engine->move_overhead);
+  const int64_t now = clock_ms();
+  engine->searches[0]->retime(now + plan.soft_ms, plan.hard_ms > 0 ? now + plan.hard_ms : 0);
+  stop_signal.notify_all();
 }
 
 // The evaluation adds a little noise from the random seed: a new game takes a new seed from
@@ -371,12 +631,14 @@ void run(std::FILE* input) {
         send("readyok");
       } else if (command == "stop") {
         if (worker.joinable()) request_stop();
+      } else if (command == "ponderhit") {
+        ponderhit_command();
       } else if (command == "quit") {
         break;
       } else if (command == "ucinewgame") {
         finish_search();
         engine->table.clear();
-        engine->search->clear_history();
+        for (auto& s : engine->searches) s->clear_history();
         reseed();
       } else if (command == "setoption") {
         setoption_command(words);

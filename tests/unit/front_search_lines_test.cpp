@@ -18,7 +18,7 @@ std::string printed(Game& game, const Iteration& it) {
 Iteration iteration(int32_t depth, int32_t score, int64_t elapsed, uint64_t nodes, const std::vector<Move>& line,
                     bool out_of_time = false) {
   return {depth, score, elapsed, nodes, line.empty() ? Move{0} : line[0], out_of_time, line.data(),
-          static_cast<int>(line.size())};
+          static_cast<int>(line.size()), 0, nullptr, 0};
 }
 
 TEST(SearchLines, FieldsInBothModes) {
