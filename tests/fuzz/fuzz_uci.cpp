@@ -31,6 +31,7 @@ using namespace tobrik;
 constexpr int64_t FUZZ_DEPTH_CEILING = 2;
 constexpr int64_t FUZZ_PERFT_CEILING = 2;
 constexpr int64_t FUZZ_NODE_CEILING = STOP_POLL_INTERVAL;
+constexpr int64_t FUZZ_OPTION_CEILING = 2;
 // The most "go" lines of one input; later ones become blank lines.
 constexpr int FUZZ_GO_CEILING = 8;
 
@@ -79,6 +80,18 @@ std::string tamed_go(const std::vector<std::string>& words) {
   return line;
 }
 
+// A "setoption" line with its numbers lowered to FUZZ_OPTION_CEILING: a table of a few
+// thousand entries and two threads at most, so that a run stays short.
+std::string tamed_setoption(const std::vector<std::string>& words) {
+  std::string line = "setoption";
+  for (size_t i = 1; i < words.size(); i++) {
+    int64_t v = 0;
+    const bool lowered = number_word(words[i], v) && v > FUZZ_OPTION_CEILING;
+    line += ' ' + (lowered ? std::to_string(FUZZ_OPTION_CEILING) : words[i]);
+  }
+  return line;
+}
+
 // What the answers must hold, counted from the commands the engine will read.
 struct Expected {
   int isready = 0, uci = 0, go = 0;
@@ -100,6 +113,7 @@ std::string tamed_input(const uint8_t* data, size_t size, Expected& expected) {
     if (command == "quit") break;
     if (command == "isready") expected.isready++;
     if (command == "uci") expected.uci++;
+    if (command == "setoption") line = tamed_setoption(words);
     if (command == "go") {
       if (expected.go == FUZZ_GO_CEILING) {
         line.clear();

@@ -1,10 +1,12 @@
 // Two searches at the same time, on two threads, each with its own search and table: they
 // must find exactly what they find one after the other, iteration for iteration. Run under
 // ThreadSanitizer too (tools/check-platforms), where any state the two shared would show.
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "position/movegen.h"
 #include "search/search.h"
 #include "support.h"
 
@@ -69,6 +71,50 @@ TEST(SearchThreads, TwoSearchesAtOnceFindWhatEachFindsAlone) {
   second.join();
   EXPECT_TRUE(together[0] == alone[0]);
   EXPECT_TRUE(together[1] == alone[1]);
+}
+
+// The main search and three helpers on one table, as tobrik-uci's Threads 4: the helpers go
+// on until told to stop, the main search decides a legal move with its line.
+TEST(SearchThreads, HelpersShareTheTableWithTheMainSearch) {
+  TranspositionTable table;
+  std::vector<std::unique_ptr<Search>> searches;
+  for (int i = 0; i < 4; i++) searches.push_back(std::make_unique<Search>(table));
+  Position pos = position_of("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 9", false);
+  std::vector<std::thread> helpers;
+  for (int i = 1; i < 4; i++) {
+    SearchLimits h;
+    h.depth = MAX_SEARCH_DEPTH;
+    h.keep_deeper_entries = true;
+    h.first_depth = 1 + i % 2;
+    helpers.emplace_back([&, i, h] { searches[i]->run(pos, h); });
+  }
+  SearchLimits limits;
+  limits.depth = 6;
+  limits.collect_lines = true;
+  const Move m = searches[0]->run(pos, limits);
+  for (int i = 1; i < 4; i++) searches[i]->request_stop();
+  for (std::thread& t : helpers) t.join();
+  EXPECT_TRUE(is_legal_move(pos, m));
+  EXPECT_EQ(searches[0]->played_line().moves[0], m);
+  EXPECT_EQ(searches[0]->played_depth(), 6);
+  for (int i = 1; i < 4; i++) EXPECT_GT(searches[i]->published_nodes(), 0u) << "helper " << i;
+}
+
+// A search with no clock (pondering) gets one from another thread, and keeps to it.
+TEST(SearchThreads, RetimedSearchKeepsToTheNewClock) {
+  TranspositionTable table;
+  const auto search = std::make_unique<Search>(table);
+  SearchLimits limits;
+  limits.depth = MAX_SEARCH_DEPTH;
+  limits.max_time = START_MAX_TIME;
+  Move m = 0;
+  std::thread t([&] { m = search->run(position_of(START_POSITION, false), limits); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const int64_t now = clock_ms();
+  search->retime(now + 50, now + 200);
+  t.join();
+  EXPECT_LT(clock_ms() - now, 1500);
+  EXPECT_NE(m, 0);
 }
 
 }  // namespace
