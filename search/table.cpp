@@ -10,6 +10,10 @@ TranspositionTable::TranspositionTable() {
   if (!allocate(CONSOLE_SLOT_BITS, BOOK_ROOM)) std::abort();
 }
 
+TranspositionTable::TranspositionTable(int slot_bits) {
+  if (!resize(slot_bits)) std::abort();
+}
+
 bool TranspositionTable::allocate(int slot_bits, uint64_t words) {
   const uint64_t bitmap_words = ((uint64_t{1} << slot_bits) + 63) / 64;
   uint64_t* w = static_cast<uint64_t*>(std::calloc(words, sizeof(uint64_t)));

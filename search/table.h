@@ -58,6 +58,8 @@ class TranspositionTable {
 
   // The console program's table: 65,536 slots, in 16 MB that a book can fill.
   TranspositionTable();
+  // A table of 2^slot_bits slots (MIN_SLOT_BITS to MAX_SLOT_BITS) and no room for a book.
+  explicit TranspositionTable(int slot_bits);
   // Gives the table 2^slot_bits slots (MIN_SLOT_BITS to MAX_SLOT_BITS), empty, and no book
   // room beyond them. False when the memory cannot be had: the table stays as it was.
   bool resize(int slot_bits);

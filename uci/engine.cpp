@@ -72,7 +72,8 @@ struct Engine {
   Position position;
   bool has_position = true;
   int reversible_plies = 0;  // the position's count for the fifty-move rule
-  TranspositionTable table;
+  // The console program's number of entries, without its book's room.
+  TranspositionTable table{TranspositionTable::CONSOLE_SLOT_BITS};
   std::vector<std::unique_ptr<Search>> searches;  // the first is the main search
   Random random;
   int64_t move_overhead = DEFAULT_MOVE_OVERHEAD;
