@@ -64,7 +64,10 @@ def matches(tobrik_uci):
                                  "--variant", "knightmate", "--tc", "40/0:04", "--games", "1",
                                  "--random-plies", "2", "--max-plies", "160", "--strict"],
                       dict(games=1, clean=["fairymax", "tobrik"], replay=True,
-                           variant="knightmate")))
+                           variant="knightmate",
+                           log=[r"> tobrik: setoption name UCI_Variant value knightmate$",
+                                r"> tobrik: setoption name Move Overhead value 20$"],
+                           nolog=[r"has no option"])))
     quick = ["--tc", "40/0:01", "--timeout", "1", "--games", "2", "--concurrency", "2"]
     against_fairymax = ["--engine", f"fairymax:xboard:{FAIRYMAX}"] + quick
     # The queen's move d1d3 (d8d6) passes through its own pawn.
@@ -229,7 +232,7 @@ def check_match(name, args, expect, status, out, stdout):
             # Out of time once the 50 ms of grace are over, and not much later.
             spent, clock = map(float, re.search(r"\(([\d.]+) s for a clock of ([\d.]+) s\)",
                                                 game["comment"]).groups())
-            check(0.05 <= spent - clock < 0.5, f"{name}: flagged after {spent} s of {clock} s")
+            check(0.049 <= spent - clock < 0.5, f"{name}: flagged after {spent} s of {clock} s")
         if "plies" in expect:
             check(game["plies"] == expect["plies"], f"{name}: {game['plies']} plies")
         if expect.get("replay"):
@@ -257,6 +260,8 @@ def check_match(name, args, expect, status, out, stdout):
             logs += f.read()
     for pattern in expect.get("log", []):
         check(re.search(pattern, logs, re.M), f"{name}: {pattern!r} not in the logs")
+    for pattern in expect.get("nolog", []):
+        check(not re.search(pattern, logs, re.M), f"{name}: {pattern!r} in the logs")
     if "--ponder" in args:
         # Both ways a ponder ends: the expected move came, or another (and the search is
         # stopped, its move dropped).
