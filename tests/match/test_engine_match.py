@@ -102,12 +102,14 @@ def matches(tobrik_uci):
          dict(games=1, counts={"b": dict(wins=1), "w": dict(losses=1, illegal_moves=0)},
               comments=r"Black mates$", pgn=[r"1\. f3 e5 2\. g4 Qh4# \{Black mates\} 0-1"])),
         # The start position a third time after eight plies; a fifth knight move of White's
-        # would come too late.
+        # would come too late. Two moves a second: each side's clock gains a second after its
+        # second and fourth moves.
         ("repetition", ["--engine", "w:" + fake("uci", "--white", "g1f3,f3g1,g1f3,f3g1,g1f3"),
                         "--engine", "b:" + fake("xboard", "--black", "g8f6,f6g8,g8f6,f6g8"),
-                        "--games", "1"],
+                        "--games", "1", "--tc", "2/0:01"],
          dict(games=1, counts={"w": dict(draws=1), "b": dict(draws=1)},
-              comments=r"Draw by threefold repetition$", plies=8)),
+              comments=r"Draw by threefold repetition$", plies=8, clocks=True,
+              log=[r"> b: level 2 0:01 0$"])),
         # Knightmate: the xboard engine promotes to the king-stepping piece as "n", which the
         # runner reads as "m" and passes on as "m"; Black, out of moves, then plays a1a1.
         ("promotion", ["--variant", "knightmate",
@@ -260,6 +262,16 @@ def check_match(name, args, expect, status, out, stdout):
             logs += f.read()
     for pattern in expect.get("log", []):
         check(re.search(pattern, logs, re.M), f"{name}: {pattern!r} not in the logs")
+    if expect.get("clocks"):
+        # White's go and Black's time before each of their four moves, in ms and cs.
+        uci = [tuple(map(int, m)) for m in
+               re.findall(r"> w: go wtime (\d+) btime (\d+) movestogo (\d+)$", logs, re.M)]
+        xboard = [int(t) for t in re.findall(r"> b: time (\d+)$", logs, re.M)]
+        check([m[2] for m in uci] == [2, 1, 2, 1], f"{name}: movestogo {uci}")
+        check(len(uci) == 4 and 990 <= uci[1][0] <= 1000 and 1980 <= uci[2][0] <= 2000
+              and 1980 <= uci[2][1] <= 2000, f"{name}: White's go {uci}")
+        check(len(xboard) == 4 and xboard[0] == 100 and 198 <= xboard[2] <= 200,
+              f"{name}: Black's time {xboard}")
     for pattern in expect.get("nolog", []):
         check(not re.search(pattern, logs, re.M), f"{name}: {pattern!r} in the logs")
     if "--ponder" in args:
