@@ -1,0 +1,363 @@
+#!/usr/bin/env python3
+"""Checks tools/engine-match: real games between fairymax (xboard), fairy-stockfish (UCI) and
+tobrik-uci in both variants, every move of which is replayed here against fairy-stockfish,
+and scripted fake engines whose illegal moves, crashes, hangs, slowness and silence the
+runner must count, each as what it is.
+
+    test_engine_match.py ENGINE_MATCH TOBRIK_UCI OUT_DIR
+
+All matches run at once, each in its own directory under OUT_DIR.
+"""
+
+import importlib.machinery
+import importlib.util
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+FAIRYMAX = "/usr/games/fairymax"
+STOCKFISH = "/usr/games/fairy-stockfish"
+FAKE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fake_engine.py")
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+    return condition
+
+
+def load_runner(path):
+    loader = importlib.machinery.SourceFileLoader("engine_match", path)
+    spec = importlib.util.spec_from_loader("engine_match", loader)
+    module = importlib.util.module_from_spec(spec)
+    loader.exec_module(module)
+    return module
+
+
+def fake(protocol, *args):
+    return f"{protocol}:{FAKE} {protocol} " + " ".join(args)
+
+
+# Each match: its name, its arguments after --out, and what its summary must show. "clean"
+# is a list of engines that must have no time forfeit, illegal move or crash; "counts" maps
+# an engine to the counts it must have; "comments" holds a pattern each game's termination
+# comment must match; "pgn" patterns the games file must contain.
+def matches(tobrik_uci):
+    real = ["--engine", f"fairymax:xboard:{FAIRYMAX}", "--engine", f"sf:uci:{STOCKFISH}",
+            "--tc", "40/0:04", "--games", "2", "--concurrency", "2", "--random-plies", "2",
+            "--max-plies", "160", "--strict"]
+    table = [
+        ("normal", real + ["--ponder", "sf", "--seed", "7"],
+         dict(games=2, clean=["fairymax", "sf"], replay=True, variant="normal")),
+        ("knightmate", real + ["--variant", "knightmate", "--seed", "11"],
+         dict(games=2, clean=["fairymax", "sf"], replay=True, variant="knightmate")),
+    ]
+    if tobrik_uci and os.access(tobrik_uci, os.X_OK):
+        table.append(("tobrik", ["--engine", f"fairymax:xboard:{FAIRYMAX}",
+                                 "--engine", f"tobrik:uci:{tobrik_uci}",
+                                 "--option", "tobrik:Move Overhead=20",
+                                 "--variant", "knightmate", "--tc", "40/0:04", "--games", "1",
+                                 "--random-plies", "2", "--max-plies", "160", "--strict"],
+                      dict(games=1, clean=["fairymax", "tobrik"], replay=True,
+                           variant="knightmate",
+                           log=[r"> tobrik: setoption name UCI_Variant value knightmate$",
+                                r"> tobrik: setoption name Move Overhead value 20$"],
+                           nolog=[r"has no option"])))
+    quick = ["--tc", "40/0:01", "--timeout", "1", "--games", "2", "--concurrency", "2"]
+    against_fairymax = ["--engine", f"fairymax:xboard:{FAIRYMAX}"] + quick
+    # The queen's move d1d3 (d8d6) passes through its own pawn.
+    table += [
+        ("illegal", ["--engine", "fake:" + fake("uci", "--white", "e2e4,d1d3", "--black", "e7e5,d8d6")]
+         + against_fairymax + ["--strict"],
+         dict(games=2, counts={"fake": dict(illegal_moves=2, losses=2, crashes=0, time_forfeits=0)},
+              comments=r"(White makes an illegal move: d1d3|Black makes an illegal move: d8d6)$",
+              strict_status=1)),
+        ("crash", ["--engine", "fake:" + fake("xboard", "--then", "crash")] + against_fairymax,
+         dict(games=2, counts={"fake": dict(crashes=2, losses=2, illegal_moves=0, time_forfeits=0)},
+              comments=r"(White|Black) engine exited with status 3$")),
+        ("hang-uci", ["--engine", "fake:" + fake("uci", "--then", "hang")] + against_fairymax,
+         dict(games=2, counts={"fake": dict(crashes=2, losses=2, time_forfeits=0)},
+              comments=r"(White|Black) stopped answering")),
+        ("hang-xboard", ["--engine", "fake:" + fake("xboard", "--then", "hang")] + against_fairymax,
+         dict(games=2, counts={"fake": dict(crashes=2, losses=2, time_forfeits=0)},
+              comments=r"(White|Black) stopped answering")),
+        ("slow-uci", ["--engine", "fake:" + fake("uci", "--then", "slow")] + against_fairymax,
+         dict(games=2, counts={"fake": dict(time_forfeits=2, losses=2, crashes=0, illegal_moves=0)},
+              comments=r"(White|Black) loses on time", flag=True)),
+        ("slow-xboard", ["--engine", "fake:" + fake("xboard", "--then", "slow")] + against_fairymax,
+         dict(games=2, counts={"fake": dict(time_forfeits=2, losses=2, crashes=0, illegal_moves=0)},
+              comments=r"(White|Black) loses on time")),
+        ("mute", ["--engine", "fake:" + fake("uci", "--mute")] + against_fairymax,
+         dict(games=2, counts={"fake": dict(crashes=2, losses=2),
+                               "fairymax": dict(wins=2, crashes=0)},
+              comments=r"(White|Black) engine did not answer while starting$")),
+        # Fool's mate, xboard White against UCI Black.
+        ("mate", ["--engine", "w:" + fake("xboard", "--white", "f2f3,g2g4"),
+                  "--engine", "b:" + fake("uci", "--black", "e7e5,d8h4"), "--games", "1"],
+         dict(games=1, counts={"b": dict(wins=1), "w": dict(losses=1, illegal_moves=0)},
+              comments=r"Black mates$", pgn=[r"1\. f3 e5 2\. g4 Qh4# \{Black mates\} 0-1"])),
+        # The start position a third time after eight plies; a fifth knight move of White's
+        # would come too late. Two moves a second: each side's clock gains a second after its
+        # second and fourth moves.
+        ("repetition", ["--engine", "w:" + fake("uci", "--white", "g1f3,f3g1,g1f3,f3g1,g1f3"),
+                        "--engine", "b:" + fake("xboard", "--black", "g8f6,f6g8,g8f6,f6g8"),
+                        "--games", "1", "--tc", "2/0:01"],
+         dict(games=1, counts={"w": dict(draws=1), "b": dict(draws=1)},
+              comments=r"Draw by threefold repetition$", plies=8, clocks=True,
+              log=[r"> b: level 2 0:01 0$"])),
+        # Knightmate: the xboard engine promotes to the king-stepping piece as "n", which the
+        # runner reads as "m" and passes on as "m"; Black, out of moves, then plays a1a1.
+        ("promotion", ["--variant", "knightmate",
+                       "--engine", "w:" + fake("xboard", "--white", "b2b4,b4b5,b5b6,b6a7,a7b8n"),
+                       "--engine", "b:" + fake("uci", "--black", "h7h6,h6h5,h5h4,g7g6"),
+                       "--games", "1"],
+         dict(games=1, counts={"w": dict(wins=1, illegal_moves=0), "b": dict(illegal_moves=1)},
+              comments=r"Black makes an illegal move: a1a1$",
+              pgn=[r"5\. axb8=M", r'\[Variant "knightmate"\]'],
+              log=[r"> b: position startpos moves .* a7b8m$"])),
+    ]
+    return table
+
+
+class Replayer:
+    """Our own fairy-stockfish, asked for the legal moves after each prefix of a game."""
+
+    def __init__(self, variant):
+        self.proc = subprocess.Popen([STOCKFISH], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     text=True, bufsize=1)
+        self.send("uci")
+        self.until("uciok")
+        if variant == "knightmate":
+            self.send("setoption name UCI_Variant value knightmate")
+
+    def send(self, line):
+        self.proc.stdin.write(line + "\n")
+        self.proc.stdin.flush()
+
+    def until(self, prefix):
+        lines = []
+        while True:
+            line = self.proc.stdout.readline()
+            if not line:
+                raise RuntimeError("fairy-stockfish ended")
+            line = line.strip()
+            lines.append(line)
+            if line.startswith(prefix):
+                return lines
+
+    def position(self, moves):
+        self.send("position startpos" + (" moves " + " ".join(moves) if moves else ""))
+        self.send("go perft 1")
+        legal = [l.split(":")[0] for l in self.until("Nodes searched")[:-1]
+                 if re.match(r"[a-h][1-8][a-h][1-8][a-z]?: 1$", l)]
+        self.send("d")
+        self.send("isready")
+        shown = self.until("readyok")
+        fen = next(l[5:] for l in shown if l.startswith("Fen: "))
+        checkers = next(l[9:] for l in shown if l.startswith("Checkers:")).strip()
+        return legal, fen, bool(checkers)
+
+    def close(self):
+        self.send("quit")
+        self.proc.wait(timeout=5)
+
+
+def replay(name, game, variant, max_plies):
+    """Every move legal, no position before the last one over, and the last one what the
+    runner called it."""
+    referee = Replayer(variant)
+    moves = game["moves"]
+    keys = {}
+    try:
+        for ply in range(len(moves) + 1):
+            legal, fen, in_check = referee.position(moves[:ply])
+            key = " ".join(fen.split()[:4])
+            keys[key] = keys.get(key, 0) + 1
+            if ply == len(moves):
+                break
+            if not check(moves[ply] in legal, f"{name}: game {game['round']} ply {ply + 1} "
+                                              f"{moves[ply]} is not legal"):
+                return
+            check(legal, f"{name}: game {game['round']} goes on after ply {ply}, with no legal move")
+    finally:
+        referee.close()
+    comment, result = game["comment"], game["result"]
+    if comment.endswith("mates"):
+        winner = "White" if len(moves) % 2 == 1 else "Black"
+        check(not legal and in_check and comment == f"{winner} mates"
+              and result == ("1-0" if winner == "White" else "0-1"),
+              f"{name}: game {game['round']} is no mate: {comment} {result}")
+    elif comment == "Stalemate":
+        check(not legal and not in_check and result == "1/2-1/2", f"{name}: no stalemate")
+    elif "repetition" in comment:
+        check(keys[key] == 3, f"{name}: game {game['round']} has no threefold repetition")
+    elif "fifty" in comment:
+        check(int(fen.split()[4]) >= 100, f"{name}: game {game['round']}: fifty moves not reached")
+    elif "adjudication" in comment:
+        check(len(moves) == max_plies, f"{name}: game {game['round']} adjudicated at {len(moves)}")
+    elif "insufficient" in comment:
+        check(not re.search(r"[pqrPQR]", fen.split()[0]), f"{name}: mating material left")
+    else:
+        check(False, f"{name}: game {game['round']} ended oddly: {comment}")
+
+
+def check_match(name, args, expect, status, out, stdout):
+    summary_path = os.path.join(out, "summary.json")
+    if not check(os.path.exists(summary_path), f"{name}: no summary.json (status {status})\n{stdout}"):
+        return
+    with open(summary_path) as f:
+        summary = json.load(f)
+    with open(os.path.join(out, "games.pgn")) as f:
+        pgn = f.read()
+    games = summary["results"]
+    check(status == expect.get("strict_status", 0), f"{name}: exit status {status}")
+    check(summary["games"] == expect["games"] == len(games), f"{name}: {summary['games']} games")
+    check(len(re.findall(r'^\[Event ', pgn, re.M)) == expect["games"], f"{name}: PGN game count")
+    check(len(re.findall(r"^game \d+/\d+: ", stdout, re.M)) == expect["games"],
+          f"{name}: a line per game")
+    first, second = [a.split(":")[0] for a, b in zip(args[1:], args) if b == "--engine"]
+    for game in games:
+        check((game["white"], game["black"]) == ((first, second) if game["round"] % 2 else
+                                                  (second, first)),
+              f"{name}: colours of game {game['round']}")
+        check(f"{{{game['comment']}}} {game['result']}" in pgn.replace("\n", " "),
+              f"{name}: game {game['round']}'s termination comment is not in the PGN")
+        if "comments" in expect:
+            check(re.search(expect["comments"], game["comment"]),
+                  f"{name}: game {game['round']} ended with {game['comment']!r}")
+        if expect.get("flag"):
+            # Out of time once the 50 ms of grace are over, and not much later.
+            spent, clock = map(float, re.search(r"\(([\d.]+) s for a clock of ([\d.]+) s\)",
+                                                game["comment"]).groups())
+            check(0.049 <= spent - clock < 0.5, f"{name}: flagged after {spent} s of {clock} s")
+        if "plies" in expect:
+            check(game["plies"] == expect["plies"], f"{name}: {game['plies']} plies")
+        if expect.get("replay"):
+            replay(name, game, expect["variant"], 160)
+    variant_tags = len(re.findall(r'^\[Variant "knightmate"\]', pgn, re.M))
+    check(variant_tags == (expect["games"] if "knightmate" in args else 0),
+          f"{name}: {variant_tags} Variant tags")
+    engines = summary["engines"]
+    for engine, stats in engines.items():
+        check(stats["wins"] + stats["draws"] + stats["losses"] == stats["games"] == expect["games"],
+              f"{name}: {engine}'s games do not add up: {stats}")
+    for engine in expect.get("clean", []):
+        stats = engines[engine]
+        check(stats["time_forfeits"] == stats["illegal_moves"] == stats["crashes"] == 0,
+              f"{name}: {engine} {stats}")
+    for engine, counts in expect.get("counts", {}).items():
+        for key, value in counts.items():
+            check(engines[engine][key] == value,
+                  f"{name}: {engine} {key} is {engines[engine][key]}, not {value}")
+    for pattern in expect.get("pgn", []):
+        check(re.search(pattern, pgn), f"{name}: {pattern!r} not in the PGN")
+    logs = ""
+    for log in sorted(os.listdir(os.path.join(out, "logs"))):
+        with open(os.path.join(out, "logs", log)) as f:
+            logs += f.read()
+    for pattern in expect.get("log", []):
+        check(re.search(pattern, logs, re.M), f"{name}: {pattern!r} not in the logs")
+    if expect.get("clocks"):
+        # White's go and Black's time before each of their four moves, in ms and cs.
+        uci = [tuple(map(int, m)) for m in
+               re.findall(r"> w: go wtime (\d+) btime (\d+) movestogo (\d+)$", logs, re.M)]
+        xboard = [int(t) for t in re.findall(r"> b: time (\d+)$", logs, re.M)]
+        check([m[2] for m in uci] == [2, 1, 2, 1], f"{name}: movestogo {uci}")
+        check(len(uci) == 4 and 990 <= uci[1][0] <= 1000 and 1980 <= uci[2][0] <= 2000
+              and 1980 <= uci[2][1] <= 2000, f"{name}: White's go {uci}")
+        check(len(xboard) == 4 and xboard[0] == 100 and 198 <= xboard[2] <= 200,
+              f"{name}: Black's time {xboard}")
+    for pattern in expect.get("nolog", []):
+        check(not re.search(pattern, logs, re.M), f"{name}: {pattern!r} in the logs")
+    if "--ponder" in args:
+        # Both ways a ponder ends: the expected move came, or another (and the search is
+        # stopped, its move dropped).
+        for word in ("go ponder", "ponderhit", "stop"):
+            check(re.search(rf"> sf: {word}\b", logs), f"{name}: sf was never sent {word}")
+
+
+def check_helpers(runner):
+    for text, moves, base, increment, level in [
+            ("40/1", 40, 60, 0, "level 40 1 0"), ("40/0:20", 40, 20, 0, "level 40 0:20 0"),
+            ("40/2+0.5", 40, 120, 0.5, "level 40 2 0.5"), ("5+0.1", 0, 300, 0.1, "level 0 5 0.1"),
+            ("0:30", 0, 30, 0, "level 0 0:30 0")]:
+        tc = runner.TimeControl(text)
+        check((tc.moves, tc.base, tc.increment, tc.xboard_level()) == (moves, base, increment, level),
+              f"time control {text}: {tc.moves} {tc.base} {tc.increment} {tc.xboard_level()}")
+    for bad in ("40/", "fast", "40/0"):
+        try:
+            runner.TimeControl(bad)
+            check(False, f"time control {bad!r} accepted")
+        except ValueError:
+            pass
+    for variant, placement, drawn in [
+            ("normal", "8/8/4k3/8/8/3K4/8/8", True),
+            ("normal", "8/8/4k3/8/8/3K4/8/6N1", True),
+            ("normal", "8/8/4k3/8/8/3K4/8/5nN1", False),
+            ("normal", "2b5/8/4k3/8/8/3K4/8/5B2", True),        # both bishops on light squares
+            ("normal", "1b6/8/4k3/8/8/3K4/8/5B2", False),
+            ("normal", "8/8/4k3/8/8/3K4/8/7R", False),
+            ("normal", "8/8/4k3/8/8/3K4/7P/8", False),
+            ("knightmate", "8/8/4k3/8/8/3K4/8/8", True),
+            ("knightmate", "8/8/4k3/8/8/3K4/8/6M1", False),
+            ("knightmate", "8/8/4k3/8/8/3K4/8/6B1", False)]:
+        state = runner.State([], placement + " w - - 0 1", False)
+        check(runner.insufficient_material(state, variant) == drawn,
+              f"insufficient material {variant} {placement}: not {drawn}")
+    referee = runner.Referee("normal", 10)
+    knightmate = runner.Referee("knightmate", 10)
+    try:
+        for which, line, expected in [
+                (referee, "e2e4 e7e5 b1c3 b8c6 g1e2", "Nge2"),
+                (referee, "e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1g1", "O-O"),
+                (referee, "d2d4 d7d5 b1c3 b8c6 c1f4 c8f5 d1d2 d8d7 e1c1", "O-O-O"),
+                (referee, "e2e4 f7f6 d1h5", "Qh5+"),
+                (referee, "e2e4 d7d5 e4d5", "exd5"),
+                (referee, "e2e4 a7a6 e4e5 d7d5 e5d6", "exd6"),
+                (referee, "e2e4 a7a6 g1f3 a6a5 f3g5 b7b6 b1c3 b6b5 c3e2 c7c6 e2g1 c6c5 g1f3",
+                 "N1f3"),                   # the other knight on g5
+                (knightmate, "e1f3", "Kf3"),
+                (knightmate, "g2g4 a7a6 f1h3 a6a5 g1g2 a5a4 e1g1", "O-O"),
+                (knightmate, "c2c3 d7d5 b1c2", "Mc2")]:
+            moves = line.split()
+            before = which.examine(moves[:-1])
+            after = which.examine(moves)
+            got = runner.san(moves[-1], before, after)
+            check(got == expected, f"SAN of {moves[-1]} after {' '.join(moves[:-1])}: {got}, not {expected}")
+    finally:
+        referee.close()
+        knightmate.close()
+
+
+def main():
+    engine_match, tobrik_uci, out_dir = sys.argv[1:4]
+    for program in (FAIRYMAX, STOCKFISH):
+        if not os.access(program, os.X_OK):
+            print(f"{program} is missing (tools/install-deps installs it)")
+            return 1
+    shutil.rmtree(out_dir, ignore_errors=True)
+    os.makedirs(out_dir)
+    running = []
+    for name, args, expect in matches(tobrik_uci):
+        out = os.path.join(out_dir, name)
+        proc = subprocess.Popen([sys.executable, engine_match, "--out", out] + args,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        running.append((name, args, expect, out, proc))
+    check_helpers(load_runner(engine_match))
+    for name, args, expect, out, proc in running:
+        stdout, _ = proc.communicate(timeout=120)
+        print(f"--- {name}\n{stdout}", end="")
+        check_match(name, args, expect, proc.returncode, out, stdout)
+    for failure in failures:
+        print("FAIL:", failure)
+    print(f"{len(running)} matches, {len(failures)} failures")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
