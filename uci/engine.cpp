@@ -190,37 +190,40 @@ uint64_t all_nodes(uint64_t main_nodes) {
 }
 
 // "info depth ... pv ..." for one line.
-std::string info_line(int32_t depth, int seldepth, int multipv, const RootLine& line, const char* bound,
-                      int64_t elapsed, uint64_t nodes) {
+std::string info_line(Position& pos, int32_t depth, int seldepth, int multipv, const RootLine& line,
+                      const char* bound, int64_t elapsed, uint64_t nodes) {
   const int64_t ms = std::max<int64_t>(elapsed, 0);
   std::string text = "info depth " + std::to_string(depth) + " seldepth " + std::to_string(std::max(seldepth, depth)) +
                      " multipv " + std::to_string(multipv) + " score " + score_text(line.score) + bound + " nodes " +
                      std::to_string(nodes);
   if (ms > 0) text += " nps " + std::to_string(nodes * 1000 / static_cast<uint64_t>(ms));
   text += " hashfull " + std::to_string(engine->table.permille_full()) + " time " + std::to_string(ms);
-  const std::string pv = line_text(engine->position, engine->table, line, depth);
+  const std::string pv = line_text(pos, engine->table, line, depth);
   if (!pv.empty()) text += " pv " + pv;
   return text;
 }
 
 // Sends the info lines of each finished iteration, and the move being searched once the
 // search has run a second.
+// It reads the lines on a copy of the position of its own: the helpers read the game's
+// position meanwhile.
 class InfoReporter : public SearchObserver {
  public:
-  explicit InfoReporter(int64_t start) : start_(start) {}
+  InfoReporter(const Position& pos, int64_t start) : pos_(pos), start_(start) {}
   void iteration_done(const Iteration& r) override {
     for (int k = 0; k < r.line_count; k++)
-      send(info_line(r.depth, r.seldepth, k + 1, r.lines[k], "", r.elapsed, all_nodes(r.nodes)));
+      send(info_line(pos_, r.depth, r.seldepth, k + 1, r.lines[k], "", r.elapsed, all_nodes(r.nodes)));
     if (r.line_count > 0) last_shown = r.lines[0].moves[0];
   }
   void root_move_started(int32_t depth, Move m, int number) override {
     if (clock_ms() - start_ < CURRMOVE_AFTER_MS) return;
-    send("info depth " + std::to_string(depth) + " currmove " + move_text(engine->position, m) + " currmovenumber " +
+    send("info depth " + std::to_string(depth) + " currmove " + move_text(pos_, m) + " currmovenumber " +
          std::to_string(number));
   }
   Move last_shown = 0;
 
  private:
+  Position pos_;
   int64_t start_;
 };
 
@@ -249,6 +252,7 @@ void search_job(SearchPlan plan, std::vector<Move> root_moves, int multi_pv) {
       limits.time_limit = 0;
     }
   }
+  InfoReporter reporter(e.position, start);
   std::vector<std::thread> helpers;
   for (size_t i = 0; i < e.searches.size(); i++) e.searches[i]->clear_history();
   for (size_t i = 1; i < e.searches.size(); i++) {
@@ -264,7 +268,6 @@ void search_job(SearchPlan plan, std::vector<Move> root_moves, int multi_pv) {
     helpers.emplace_back([&e, i, h] { e.searches[i]->run(e.position, h); });
   }
   Search& main = *e.searches[0];
-  InfoReporter reporter(start);
   const Move m = main.run(e.position, limits, &reporter);
   for (size_t i = 1; i < e.searches.size(); i++) e.searches[i]->request_stop();
   for (std::thread& t : helpers) t.join();
@@ -274,7 +277,7 @@ void search_job(SearchPlan plan, std::vector<Move> root_moves, int multi_pv) {
     // The last line shown is the move played.
     RootLine line = main.played_line();
     if (line.length == 0 || line.moves[0] != m) line = {main.last_score(), 1, {m}};
-    send(info_line(main.played_depth(), 0, 1, line, main.played_score_is_lower_bound() ? " lowerbound" : "",
+    send(info_line(e.position, main.played_depth(), 0, 1, line, main.played_score_is_lower_bound() ? " lowerbound" : "",
                    clock_ms() - start, all_nodes(main.nodes())));
   }
   {
