@@ -84,16 +84,20 @@ void fill_pawn_entry(PawnEntry& e, Bitboard white_pawns, Bitboard black_pawns) {
        w.occupied & ~b.occupied, pawn_terms_of(white_pawns, black_pawns, w, b)};
 }
 
-int32_t evaluate_filling(const Position& pos, const AttackCounts& white, const AttackCounts& black,
+int32_t evaluate_filling(const EvalView& pos, const AttackCounts& white, const AttackCounts& black,
                          EvalContext& ctx) {
-  const Bitboard white_pawns = pos.pieces(WHITE_PAWN), black_pawns = pos.pieces(BLACK_PAWN);
+  const Bitboard white_pawns = pos.white_pawns, black_pawns = pos.black_pawns;
   fill_pawn_entry(ctx.pawns.slot(white_pawns, black_pawns), white_pawns, black_pawns);
   return evaluate(pos, white, black, ctx);
 }
 
 TOBRIK_POPCOUNT_CLONES
-int32_t evaluate(const Position& pos, const AttackCounts& white, const AttackCounts& black, EvalContext& ctx) {
+int32_t evaluate(const EvalView& pos, const AttackCounts& white, const AttackCounts& black, EvalContext& ctx) {
   return evaluate_in_line(pos, white, black, ctx);
+}
+
+int32_t evaluate(const Position& pos, const AttackCounts& white, const AttackCounts& black, EvalContext& ctx) {
+  return evaluate(eval_view(pos), white, black, ctx);
 }
 
 TOBRIK_POPCOUNT_CLONES

@@ -15,6 +15,21 @@ inline int32_t Search::qsearch_node(int32_t alpha, int32_t beta, const BothCount
   return qsearch_moves(alpha, beta, counts, stand_pat);
 }
 
+// The same for the child that a plain move m (no MOVE_SPECIAL) leads to, taken before the
+// move is made, from the child's counts and the view of its position: a child that stands
+// pat at once is never made.
+[[gnu::always_inline]] inline int32_t Search::qsearch_child(int32_t alpha, int32_t beta, const BothCounts& counts,
+                                                            Move m, const EvalView& view) {
+  nodes_++;
+  if (stop_poll_due() && poll_stop()) return 0;
+  const int32_t stand_pat = evaluate_in_line(view, counts.side[0], counts.side[1], eval_);
+  if (stand_pat >= beta || qsearch_nodes_left_ == 0 || view.ply - root_ply_ >= MAX_SEARCH_PLY) return stand_pat;
+  pos_.make_move(m);
+  const int32_t score = qsearch_moves(alpha, beta, counts, stand_pat);
+  pos_.unmake_move();
+  return score;
+}
+
 // The rest of a node whose static score stays below beta: its captures, one by one.
 // Compiled twice, once with the processor's population count where it has one: the
 // evaluation inlined into it counts with it.
@@ -39,15 +54,22 @@ int32_t Search::qsearch_moves(int32_t alpha, int32_t beta, const BothCounts& cou
     const Bitboard occupied = pos_.occupied();
     const KingGuard::Verdict verdict = guard.verdict(m, piece, victim);
     if (verdict == KingGuard::ILLEGAL) continue;
-    pos_.make_move(m);
-    if (verdict == KingGuard::LOOK && mover_left_king_attacked(pos_)) {  // left in check
-      pos_.unmake_move();
-      continue;
-    }
+    int32_t score;
     BothCounts child = counts;
-    count_made_move(pos_, child, m, piece, victim, occupied);
-    const int32_t score = -qsearch_node(-beta, -alpha, child);
-    pos_.unmake_move();
+    if (verdict == KingGuard::LEGAL && !(m & MOVE_SPECIAL)) {  // a plain capture, the common move
+      const int from = move_from(m), to = move_to(m);
+      count_capture(pos_, child, from, to, piece, victim, occupied);
+      score = -qsearch_child(-beta, -alpha, child, m, eval_view_after(pos_, from, to, piece, victim));
+    } else {
+      pos_.make_move(m);
+      if (verdict == KingGuard::LOOK && mover_left_king_attacked(pos_)) {  // left in check
+        pos_.unmake_move();
+        continue;
+      }
+      count_made_move(pos_, child, m, piece, victim, occupied);
+      score = -qsearch_node(-beta, -alpha, child);
+      pos_.unmake_move();
+    }
     if (stopped_) {
       move_sp_ = base;
       return 0;
