@@ -96,6 +96,15 @@ inline EvalView eval_view_after(const Position& pos, int from, int to, int piece
           pos.ply() + 1};
 }
 
+// The same for move m of piece onto a square that holds victim, of any kind but en passant.
+// Castling and promotions change more than the two squares; out of line, as they are rare.
+EvalView eval_view_after_special(const Position& pos, Move m, int piece, int victim);
+inline EvalView eval_view_after(const Position& pos, Move m, int piece, int victim) {
+  if (!(m & MOVE_SPECIAL)) [[likely]]
+    return eval_view_after(pos, move_from(m), move_to(m), piece, victim);
+  return eval_view_after_special(pos, m, piece, victim);
+}
+
 // The static score of the position from the side to move's point of view, with White's and
 // Black's attack counts as given (the quiescence search counts them once, for the evaluation
 // and for its move generation). The position's square values must be the piece-square table

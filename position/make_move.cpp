@@ -29,7 +29,7 @@ void Position::make_special_move(Move m, uint8_t piece, uint8_t victim) {
     case MoveKind::PROMOTION: {
       // The pawn becomes the new piece where it stands, which then moves: a promotion that
       // takes nothing moves no pawn as far as the irreversible ply is concerned.
-      const uint8_t promoted = static_cast<uint8_t>(code_of(colour_of[piece], WHITE_QUEEN) + promotion_index(m));
+      const uint8_t promoted = promoted_piece(piece, m);
       if (victim != EMPTY) rights_.irreversible_ply = static_cast<uint8_t>(ply_);
       place(from, promoted);
       move_piece(from, to, promoted, victim);

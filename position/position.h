@@ -73,6 +73,11 @@ struct Rights {
   uint8_t castle_flags, ep_square, irreversible_ply, unused;
 };
 
+// The piece that the pawn of code `pawn` becomes by the promotion m.
+constexpr uint8_t promoted_piece(int pawn, Move m) {
+  return static_cast<uint8_t>(code_of(colour_of[pawn], WHITE_QUEEN) + promotion_index(m));
+}
+
 // One made move and what it changed that the move itself does not tell.
 struct UndoRecord {
   Move move;

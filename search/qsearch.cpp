@@ -15,9 +15,9 @@ inline int32_t Search::qsearch_node(int32_t alpha, int32_t beta, const BothCount
   return qsearch_moves(alpha, beta, counts, stand_pat);
 }
 
-// The same for the child that a plain move m (no MOVE_SPECIAL) leads to, taken before the
-// move is made, from the child's counts and the view of its position: a child that stands
-// pat at once is never made.
+// The same for the child that a legal move m (any kind but en passant) leads to, taken
+// before the move is made, from the child's counts and the view of its position: a child
+// that stands pat at once is never made.
 [[gnu::always_inline]] inline int32_t Search::qsearch_child(int32_t alpha, int32_t beta, const BothCounts& counts,
                                                             Move m, const EvalView& view) {
   nodes_++;
@@ -56,10 +56,10 @@ int32_t Search::qsearch_moves(int32_t alpha, int32_t beta, const BothCounts& cou
     if (verdict == KingGuard::ILLEGAL) continue;
     int32_t score;
     BothCounts child = counts;
-    if (verdict == KingGuard::LEGAL && !(m & MOVE_SPECIAL)) {  // a plain capture, the common move
-      const int from = move_from(m), to = move_to(m);
-      count_capture(pos_, child, from, to, piece, victim, occupied);
-      score = -qsearch_child(-beta, -alpha, child, m, eval_view_after(pos_, from, to, piece, victim));
+    if (kind_of(m, piece) != MoveKind::EN_PASSANT) [[likely]] {  // counted and evaluated before it is made
+      count_move_ahead(pos_, child, m, piece, victim, occupied);
+      if (verdict == KingGuard::LOOK && king_attacked_after(pos_, m, piece, child.side[side ^ 1])) continue;
+      score = -qsearch_child(-beta, -alpha, child, m, eval_view_after(pos_, m, piece, victim));
     } else {
       pos_.make_move(m);
       if (verdict == KingGuard::LOOK && mover_left_king_attacked(pos_)) {  // left in check
@@ -95,6 +95,11 @@ int32_t Search::counted_node(int32_t alpha, int32_t beta, const BothCounts& coun
   return qsearch_node(alpha, beta, counts);
 }
 
+TOBRIK_POPCOUNT_CLONES
+int32_t Search::counted_child(int32_t alpha, int32_t beta, const BothCounts& counts, Move m, const EvalView& view) {
+  return qsearch_child(alpha, beta, counts, m, view);
+}
+
 int32_t Search::quiescence(const Position& pos, int32_t alpha, int32_t beta, int plies_below_root) {
   start(pos, eval_.noise_seed);
   root_ply_ = pos.ply() - plies_below_root;
@@ -105,6 +110,14 @@ int32_t Search::quiescence(const Position& pos, int32_t alpha, int32_t beta, int
 int32_t Search::qsearch_leaf(int32_t alpha, int32_t beta, const BothCounts& counts) {
   qsearch_nodes_left_ = QSEARCH_NODE_BUDGET;
   return counted_node(alpha, beta, counts);
+}
+
+// The same for the leaf that a legal move m (any kind but en passant) leads to, taken before
+// the move is made.
+int32_t Search::qsearch_leaf_ahead(int32_t alpha, int32_t beta, const BothCounts& counts, Move m,
+                                   const EvalView& view) {
+  qsearch_nodes_left_ = QSEARCH_NODE_BUDGET;
+  return counted_child(alpha, beta, counts, m, view);
 }
 
 }  // namespace tobrik

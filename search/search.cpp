@@ -77,21 +77,29 @@ int32_t Search::search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCoun
     const Bitboard occupied = pos_.occupied();
     const KingGuard::Verdict verdict = guard.verdict(m, piece, victim);
     if (verdict == KingGuard::ILLEGAL) continue;
-    pos_.make_move(m);
-    if (verdict == KingGuard::LOOK && mover_left_king_attacked(pos_)) {  // left in check
-      pos_.unmake_move();
-      continue;
-    }
     int32_t score;
-    if (child_depth > 0) {
-      score = -search_after_move(child_depth, -beta, -alpha, {counts, m, piece, victim, occupied});
-    } else {  // a leaf, which counts at once
+    if (child_depth == 0 && kind_of(m, piece) != MoveKind::EN_PASSANT) {
+      // A leaf, counted and evaluated before its move is made: one that stands pat is never made.
       BothCounts child = counts;
-      count_made_move(pos_, child, m, piece, victim, occupied);
-      score = -qsearch_leaf(-beta, -alpha, child);
+      count_move_ahead(pos_, child, m, piece, victim, occupied);
+      if (verdict == KingGuard::LOOK && king_attacked_after(pos_, m, piece, child.side[side ^ 1])) continue;
+      score = -qsearch_leaf_ahead(-beta, -alpha, child, m, eval_view_after(pos_, m, piece, victim));
+    } else {
+      pos_.make_move(m);
+      if (verdict == KingGuard::LOOK && mover_left_king_attacked(pos_)) {  // left in check
+        pos_.unmake_move();
+        continue;
+      }
+      if (child_depth > 0) {
+        score = -search_after_move(child_depth, -beta, -alpha, {counts, m, piece, victim, occupied});
+      } else {  // a leaf by en passant, which counts at once
+        BothCounts child = counts;
+        count_made_move(pos_, child, m, piece, victim, occupied);
+        score = -qsearch_leaf(-beta, -alpha, child);
+      }
+      pos_.unmake_move();
     }
     if (score < MATE_BAND) score++;
-    pos_.unmake_move();
     if (stopped_) {
       move_sp_ = base;
       return 0;
