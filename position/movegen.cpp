@@ -189,6 +189,15 @@ MoveEntry* generate_moves(const Position& pos, Bitboard attacked, uint16_t thres
   return g.out;
 }
 
+MoveEntry* generate_all_but_good_captures(const Position& pos, Bitboard attacked, const uint16_t* history,
+                                          MoveEntry* out) {
+  MoveEntry* const end = generate_moves(pos, attacked, 0, history, out);
+  MoveEntry* kept = out;
+  for (const MoveEntry* e = out; e < end; e++)
+    if (e->key < CAPTURE_KEY) *kept++ = *e;
+  return kept;
+}
+
 LegalMoves::LegalMoves(Position& pos, const uint16_t* history) {
   const MoveEntry* const end =
       generate_moves(pos, attacked_squares(pos, pos.side_to_move() ^ 1), 0, history, moves_);
