@@ -30,7 +30,7 @@ inline Bitboard diagonal_sliders(const Position& pos, int side) {
 // Whether any piece of the side attacks square s.
 inline bool attacked_by(const Position& pos, int side, int s) {
   const Bitboard occupied = pos.occupied();
-  return (pawn_attacks(side, pos.pieces(side, WHITE_PAWN)) & bit(s)) ||
+  return (pawn_attack_squares[side ^ 1][s] & pos.pieces(side, WHITE_PAWN)) ||
          (knight_jump_squares[s] & jumpers(pos, side)) || (king_step_squares[s] & steppers(pos, side)) ||
          (rook_attacks(s, occupied) & straight_sliders(pos, side)) ||
          (bishop_attacks(s, occupied) & diagonal_sliders(pos, side));
@@ -87,7 +87,7 @@ inline Bitboard attackers_of(const Position& pos, int side, int k) {
   const int enemy = side ^ 1;
   const Bitboard occupied = pos.occupied();
   // An enemy pawn attacks k from where a pawn of the side on k would attack.
-  return (pawn_attacks(side, bit(k)) & pos.pieces(enemy, WHITE_PAWN)) |
+  return (pawn_attack_squares[side][k] & pos.pieces(enemy, WHITE_PAWN)) |
          (knight_jump_squares[k] & jumpers(pos, enemy)) | (king_step_squares[k] & steppers(pos, enemy)) |
          (rook_attacks(k, occupied) & straight_sliders(pos, enemy)) |
          (bishop_attacks(k, occupied) & diagonal_sliders(pos, enemy));
@@ -241,7 +241,7 @@ inline Bitboard piece_attacks(bool knightmate, int p, int s, Bitboard occupied) 
     case WHITE_ROOK: return rook_attacks(s, occupied);
     case WHITE_BISHOP: return bishop_attacks(s, occupied);
     case WHITE_QUEEN: return rook_attacks(s, occupied) | bishop_attacks(s, occupied);
-    case WHITE_PAWN: return p == WHITE_PAWN ? white_pawn_attacks(bit(s)) : black_pawn_attacks(bit(s));
+    case WHITE_PAWN: return pawn_attack_squares[p == BLACK_PAWN][s];
     default: return 0;
   }
 }

@@ -90,7 +90,7 @@ void captures_by_victim(Generator& g, int side, Bitboard enemy, Bitboard occupie
     const unsigned limit = defended ? order_value[victim] : order_value[WHITE_QUEEN];
     // A pawn takes on `to` from where a pawn of the other colour on `to` would take.
     if (limit >= order_value[WHITE_PAWN] || (bit(to) & last_rank)) {
-      for (Bitboard b = pawns & pawn_attacks(side ^ 1, bit(to)); b;) {
+      for (Bitboard b = pawns & pawn_attack_squares[side ^ 1][to]; b;) {
         const int from = pop_square(b);
         if (bit(to) & last_rank) g.promotions(from, to);
         else g.add_if_reaching(from, to, base_key(WHITE_PAWN, victim, defended));
