@@ -121,7 +121,8 @@ void captures_by_victim(Generator& g, int side, Bitboard enemy, Bitboard occupie
 // empty, and the square the king passes over not attacked.
 inline void castling(Generator& g, int side, Bitboard occupied) {
   const Position& pos = g.pos;
-  const uint8_t flags = pos.castle_flags();
+  // Looked for only while the side keeps a right.
+  const uint8_t flags = pos.castle_flags() & (side == 0 ? WHITE_SHORT | WHITE_LONG : BLACK_SHORT | BLACK_LONG);
   if (!flags || (g.attacked & bit(king_square_of(pos, side)))) return;
   struct Castling { uint8_t right; Move move; Bitboard empty; int passed; };
   constexpr Castling castlings[2][2] = {
