@@ -24,7 +24,14 @@ inline void Position::move_piece(int from, int to, uint8_t piece, uint8_t victim
 inline void Position::make_move(Move m) {
   const int from = move_from(m), to = move_to(m);
   const uint8_t piece = board_[from], victim = board_[to];
-  undo_[undo_count_++] = {m, piece, victim, rights_, value_sum_, piece_key_};
+  // Field by field: the compiler would build the whole record aside first and copy it.
+  UndoRecord& r = undo_[undo_count_++];
+  r.move = m;
+  r.piece = piece;
+  r.captured = victim;
+  r.rights = rights_;
+  r.value_sum = value_sum_;
+  r.piece_key = piece_key_;
   rights_.ep_square = 0;
   ply_++;
   if (m & MOVE_SPECIAL) {
