@@ -74,6 +74,34 @@ inline int32_t pawn_terms_of(Bitboard white_pawns, Bitboard black_pawns, PawnFil
 
 }  // namespace
 
+EvalView eval_view_after_special(const Position& pos, Move m, int piece, int victim) {
+  const int from = move_from(m), to = move_to(m);
+  switch (kind_of(m, piece)) {
+    case MoveKind::CASTLING: {  // the king's move, then the rook's beside it
+      EvalView v = eval_view_after(pos, from, to, piece, EMPTY);
+      const int rook = piece + (WHITE_ROOK - WHITE_KING), rook_from = castling_rook_from(from, to),
+                rook_to = castling_rook_to(from, to);
+      const Bitboard rook_squares = bit(rook_from) | bit(rook_to);
+      (rook == WHITE_ROOK ? v.white_rooks : v.black_rooks) ^= rook_squares;
+      v.value_sum += pos.square_value(rook, rook_to) - pos.square_value(rook, rook_from);
+      v.key ^= piece_keys[rook][rook_from] ^ piece_keys[rook][rook_to];
+      return v;
+    }
+    case MoveKind::PROMOTION: {  // the pawn's move, then the new piece in its place on `to`
+      EvalView v = eval_view_after(pos, from, to, piece, victim);
+      const int promoted = promoted_piece(piece, m);
+      (piece == WHITE_PAWN ? v.white_pawns : v.black_pawns) ^= bit(to);
+      if (promoted == WHITE_ROOK) v.white_rooks ^= bit(to);
+      if (promoted == BLACK_ROOK) v.black_rooks ^= bit(to);
+      v.value_sum += pos.square_value(promoted, to) - pos.square_value(piece, to);
+      v.key ^= piece_keys[piece][to] ^ piece_keys[promoted][to];
+      return v;
+    }
+    default:  // a double step: a plain move as far as the evaluation is concerned
+      return eval_view_after(pos, from, to, piece, victim);
+  }
+}
+
 // The functions compiled twice below (TOBRIK_POPCOUNT_CLONES) have external linkage.
 
 // Fills the entry with the pawn structure; out of line, as it is rarely needed.
@@ -84,16 +112,20 @@ void fill_pawn_entry(PawnEntry& e, Bitboard white_pawns, Bitboard black_pawns) {
        w.occupied & ~b.occupied, pawn_terms_of(white_pawns, black_pawns, w, b)};
 }
 
-int32_t evaluate_filling(const Position& pos, const AttackCounts& white, const AttackCounts& black,
+int32_t evaluate_filling(const EvalView& pos, const AttackCounts& white, const AttackCounts& black,
                          EvalContext& ctx) {
-  const Bitboard white_pawns = pos.pieces(WHITE_PAWN), black_pawns = pos.pieces(BLACK_PAWN);
+  const Bitboard white_pawns = pos.white_pawns, black_pawns = pos.black_pawns;
   fill_pawn_entry(ctx.pawns.slot(white_pawns, black_pawns), white_pawns, black_pawns);
   return evaluate(pos, white, black, ctx);
 }
 
 TOBRIK_POPCOUNT_CLONES
-int32_t evaluate(const Position& pos, const AttackCounts& white, const AttackCounts& black, EvalContext& ctx) {
+int32_t evaluate(const EvalView& pos, const AttackCounts& white, const AttackCounts& black, EvalContext& ctx) {
   return evaluate_in_line(pos, white, black, ctx);
+}
+
+int32_t evaluate(const Position& pos, const AttackCounts& white, const AttackCounts& black, EvalContext& ctx) {
+  return evaluate(eval_view(pos), white, black, ctx);
 }
 
 TOBRIK_POPCOUNT_CLONES

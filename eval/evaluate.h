@@ -63,32 +63,76 @@ struct EvalContext {
   uint32_t noise_seed;
 };
 
+// What the evaluation reads of a position: the pawns and the rooks of both sides, the sum
+// of the square values, the key and the ply. The quiescence search takes it of the position
+// a move leads to before making the move, so that a child that stands pat is never made.
+struct EvalView {
+  Bitboard white_pawns, black_pawns, white_rooks, black_rooks;
+  int32_t value_sum;
+  uint32_t key;
+  int32_t ply;
+};
+
+// The view of the position as it stands.
+inline EvalView eval_view(const Position& pos) {
+  return {pos.pieces(WHITE_PAWN), pos.pieces(BLACK_PAWN), pos.pieces(WHITE_ROOK), pos.pieces(BLACK_ROOK),
+          pos.value_sum(),        pos.key(),              pos.ply()};
+}
+
+// The view of the position after a move without MOVE_SPECIAL of piece from `from` to `to`,
+// onto a square that holds victim (EMPTY for none), from the position before it.
+inline EvalView eval_view_after(const Position& pos, int from, int to, int piece, int victim) {
+  const Bitboard f = bit(from), t = bit(to);
+  // The squares whose occupancy by the piece code changes.
+  const auto change = [&](int code) { return (piece == code ? f | t : 0) ^ (victim == code ? t : 0); };
+  return {pos.pieces(WHITE_PAWN) ^ change(WHITE_PAWN),
+          pos.pieces(BLACK_PAWN) ^ change(BLACK_PAWN),
+          pos.pieces(WHITE_ROOK) ^ change(WHITE_ROOK),
+          pos.pieces(BLACK_ROOK) ^ change(BLACK_ROOK),
+          pos.value_sum() + pos.square_value(piece, to) - pos.square_value(piece, from) -
+              pos.square_value(victim, to),
+          pos.key() ^ side_key(0) ^ side_key(1) ^ piece_keys[piece][from] ^ piece_keys[piece][to] ^
+              piece_keys[victim][to],
+          pos.ply() + 1};
+}
+
+// The same for move m of piece onto a square that holds victim, of any kind but en passant.
+// Castling and promotions change more than the two squares; out of line, as they are rare.
+EvalView eval_view_after_special(const Position& pos, Move m, int piece, int victim);
+inline EvalView eval_view_after(const Position& pos, Move m, int piece, int victim) {
+  if (!(m & MOVE_SPECIAL)) [[likely]]
+    return eval_view_after(pos, move_from(m), move_to(m), piece, victim);
+  return eval_view_after_special(pos, m, piece, victim);
+}
+
 // The static score of the position from the side to move's point of view, with White's and
 // Black's attack counts as given (the quiescence search counts them once, for the evaluation
 // and for its move generation). The position's square values must be the piece-square table
 // of the current search.
 int32_t evaluate(const Position& pos, const AttackCounts& white, const AttackCounts& black, EvalContext& ctx);
+// The same of the position a view shows.
+int32_t evaluate(const EvalView& pos, const AttackCounts& white, const AttackCounts& black, EvalContext& ctx);
 // The same with the attacks counted here.
 int32_t evaluate(const Position& pos, EvalContext& ctx);
 
 // Fills the entry of the current pawn structure, then evaluates with it at hand. Evaluation
 // passes on to it at the end, so that no value of its own is kept over the call.
-[[gnu::noinline]] int32_t evaluate_filling(const Position& pos, const AttackCounts& white, const AttackCounts& black,
+[[gnu::noinline]] int32_t evaluate_filling(const EvalView& pos, const AttackCounts& white, const AttackCounts& black,
                                            EvalContext& ctx);
 
 // The score as evaluate gives it, for callers that take it into their own code; it counts
 // with the processor's population count where the caller is compiled with it.
-inline int32_t evaluate_in_line(const Position& pos, const AttackCounts& white, const AttackCounts& black,
+inline int32_t evaluate_in_line(const EvalView& pos, const AttackCounts& white, const AttackCounts& black,
                                 EvalContext& ctx) {
-  const Bitboard white_pawns = pos.pieces(WHITE_PAWN), black_pawns = pos.pieces(BLACK_PAWN);
+  const Bitboard white_pawns = pos.white_pawns, black_pawns = pos.black_pawns;
   const PawnEntry& pawns = ctx.pawns.slot(white_pawns, black_pawns);
   if (pawns.white != white_pawns || pawns.black != black_pawns) [[unlikely]]
     return evaluate_filling(pos, white, black, ctx);
-  int32_t sum = pos.value_sum();
+  int32_t sum = pos.value_sum;
   sum += pawns.terms;
   // A rook on a file without pawns of its own side: 20 when the file has no pawn at all,
   // 10 when it has the enemy's.
-  const Bitboard white_rooks = pos.pieces(WHITE_ROOK), black_rooks = pos.pieces(BLACK_ROOK);
+  const Bitboard white_rooks = pos.white_rooks, black_rooks = pos.black_rooks;
   sum += 20 * (std::popcount(white_rooks & pawns.open) - std::popcount(black_rooks & pawns.open)) +
          10 * (std::popcount(white_rooks & pawns.white_half) - std::popcount(black_rooks & pawns.black_half));
 
@@ -109,11 +153,15 @@ inline int32_t evaluate_in_line(const Position& pos, const AttackCounts& white, 
     sum += (std::popcount(white_more & white_weight_bits[k]) -
             std::popcount(black_more & black_weight_bits[k])) << k;
 
-  sum += static_cast<int32_t>((pos.key() ^ ctx.noise_seed) % 17) - 8;
+  sum += static_cast<int32_t>((pos.key ^ ctx.noise_seed) % 17) - 8;
   // One unsigned comparison tells whether the sum is outside [-EVAL_LIMIT, EVAL_LIMIT].
   if (static_cast<uint32_t>(sum + EVAL_LIMIT) > 2u * EVAL_LIMIT) [[unlikely]]
     sum = sum < 0 ? -EVAL_LIMIT : EVAL_LIMIT;
-  return (pos.ply() & 1) ? -sum : sum;
+  return (pos.ply & 1) ? -sum : sum;
+}
+inline int32_t evaluate_in_line(const Position& pos, const AttackCounts& white, const AttackCounts& black,
+                                EvalContext& ctx) {
+  return evaluate_in_line(eval_view(pos), white, black, ctx);
 }
 
 }  // namespace tobrik

@@ -29,17 +29,16 @@ void count_last_move(const Position& pos, BothCounts& c, Bitboard occupied) {
   recount_diagonal(pos, c, diagonal & ~changed, occupied, after);
 }
 
-void count_castling(const Position& pos, BothCounts& c, int king_from, int king_to, int rook_from, int rook_to,
-                    Bitboard occupied) {
+void count_castling(const Position& pos, BothCounts& c, int king, int king_from, int king_to, int rook_from,
+                    int rook_to, Bitboard occupied) {
   // The king's and the rook's own attacks, then the other sliders that can see differently.
   // All four squares lie on the edge of the board, so a file or a diagonal that reaches one
   // of them ends there: whatever stands on it now, a slider along such a line attacks up to
   // that square as before. Only along the back rank itself does a line go on past them, so
   // only the rooks and queens on that rank are recounted (along files and ranks).
-  const Bitboard after = pos.occupied();
-  const int king = pos.piece_on(king_to);
   const int side = colour_of[king];
   const Bitboard movers = bit(king_from) | bit(king_to) | bit(rook_from) | bit(rook_to);
+  const Bitboard after = occupied ^ movers;
   replace_attacks(c.side[side], piece_attacks(pos.knightmate(), king, king_from, occupied),
                   piece_attacks(pos.knightmate(), king, king_to, after));
   replace_attacks(c.side[side], rook_attacks(rook_from, occupied), rook_attacks(rook_to, after));

@@ -30,7 +30,7 @@ inline Bitboard diagonal_sliders(const Position& pos, int side) {
 // Whether any piece of the side attacks square s.
 inline bool attacked_by(const Position& pos, int side, int s) {
   const Bitboard occupied = pos.occupied();
-  return (pawn_attacks(side, pos.pieces(side, WHITE_PAWN)) & bit(s)) ||
+  return (pawn_attack_squares[side ^ 1][s] & pos.pieces(side, WHITE_PAWN)) ||
          (knight_jump_squares[s] & jumpers(pos, side)) || (king_step_squares[s] & steppers(pos, side)) ||
          (rook_attacks(s, occupied) & straight_sliders(pos, side)) ||
          (bishop_attacks(s, occupied) & diagonal_sliders(pos, side));
@@ -87,7 +87,7 @@ inline Bitboard attackers_of(const Position& pos, int side, int k) {
   const int enemy = side ^ 1;
   const Bitboard occupied = pos.occupied();
   // An enemy pawn attacks k from where a pawn of the side on k would attack.
-  return (pawn_attacks(side, bit(k)) & pos.pieces(enemy, WHITE_PAWN)) |
+  return (pawn_attack_squares[side][k] & pos.pieces(enemy, WHITE_PAWN)) |
          (knight_jump_squares[k] & jumpers(pos, enemy)) | (king_step_squares[k] & steppers(pos, enemy)) |
          (rook_attacks(k, occupied) & straight_sliders(pos, enemy)) |
          (bishop_attacks(k, occupied) & diagonal_sliders(pos, enemy));
@@ -241,7 +241,7 @@ inline Bitboard piece_attacks(bool knightmate, int p, int s, Bitboard occupied) 
     case WHITE_ROOK: return rook_attacks(s, occupied);
     case WHITE_BISHOP: return bishop_attacks(s, occupied);
     case WHITE_QUEEN: return rook_attacks(s, occupied) | bishop_attacks(s, occupied);
-    case WHITE_PAWN: return p == WHITE_PAWN ? white_pawn_attacks(bit(s)) : black_pawn_attacks(bit(s));
+    case WHITE_PAWN: return pawn_attack_squares[p == BLACK_PAWN][s];
     default: return 0;
   }
 }
@@ -253,10 +253,10 @@ inline Bitboard piece_attacks(bool knightmate, int p, int s, Bitboard occupied) 
 // symmetric: a slider sees a square when the square's own slider lookup reaches the slider).
 void count_last_move(const Position& pos, BothCounts& c, Bitboard occupied);
 
-// The same for castling: the king from king_from to king_to, the rook from rook_from to
-// rook_to.
-void count_castling(const Position& pos, BothCounts& c, int king_from, int king_to, int rook_from, int rook_to,
-                    Bitboard occupied);
+// The same for castling, before or after it is made: the king (of code king) from king_from
+// to king_to, the rook from rook_from to rook_to.
+void count_castling(const Position& pos, BothCounts& c, int king, int king_from, int king_to, int rook_from,
+                    int rook_to, Bitboard occupied);
 
 // The same for a plain capture (no castling, no promotion, no en passant), the common move
 // of the quiescence search: the piece moved from `from` to `to` and took victim there. `to`
@@ -336,25 +336,40 @@ inline void count_step(const Position& pos, BothCounts& c, int from, int to, int
   recount_diagonal(pos, c, diagonal & ~movers, occupied, after);
 }
 
-// The same for the move m just made, by the kind of move: piece and victim stood on its
-// from- and to-square before it.
-[[gnu::always_inline]] inline void count_made_move(const Position& pos, BothCounts& c, Move m, int piece, int victim,
-                            Bitboard occupied) {
+// The same for move m, any kind but en passant, made or not yet: piece and victim stand on
+// its from- and to-square before it. These counts read no square the move changes.
+[[gnu::always_inline]] inline void count_move_ahead(const Position& pos, BothCounts& c, Move m, int piece, int victim,
+                                                    Bitboard occupied) {
   const int from = move_from(m), to = move_to(m);
   switch (kind_of(m, piece)) {
-    case MoveKind::PLAIN:
-      if (victim != EMPTY) count_capture(pos, c, from, to, piece, victim, occupied);
-      else count_step(pos, c, from, to, piece, piece, EMPTY, occupied);
-      break;
     case MoveKind::CASTLING:
-      count_castling(pos, c, from, to, castling_rook_from(from, to), castling_rook_to(from, to), occupied);
+      count_castling(pos, c, piece, from, to, castling_rook_from(from, to), castling_rook_to(from, to), occupied);
       break;
     case MoveKind::PROMOTION:
-      count_step(pos, c, from, to, piece, pos.piece_on(to), victim, occupied);
+      count_step(pos, c, from, to, piece, promoted_piece(piece, m), victim, occupied);
       break;
-    default:  // en passant, or a double step that gives the right to it
-      count_last_move(pos, c, occupied);
+    default:  // a plain move, or a double step that gives the right to en passant
+      if (victim != EMPTY) count_capture(pos, c, from, to, piece, victim, occupied);
+      else count_step(pos, c, from, to, piece, piece, EMPTY, occupied);
   }
+}
+
+// The same for the move m just made, of any kind.
+[[gnu::always_inline]] inline void count_made_move(const Position& pos, BothCounts& c, Move m, int piece, int victim,
+                            Bitboard occupied) {
+  if (kind_of(m, piece) == MoveKind::EN_PASSANT) [[unlikely]]
+    count_last_move(pos, c, occupied);
+  else
+    count_move_ahead(pos, c, m, piece, victim, occupied);
+}
+
+// Whether the king of the side that makes move m of piece (the square king_square_of gives
+// it once the move is made) stands attacked after the move, told before it is made from the
+// opponent's counts after it.
+inline bool king_attacked_after(const Position& pos, Move m, int piece, const AttackCounts& enemy_after) {
+  Bitboard kings = pos.pieces(colour_of[piece], WHITE_KING);
+  if (is_king(piece)) kings ^= bit(move_from(m)) | bit(move_to(m));
+  return (attacked_squares(enemy_after) & bit(kings ? last_square(kings) : 0)) != 0;
 }
 
 }  // namespace tobrik

@@ -50,6 +50,17 @@ constexpr Bitboard pawn_attacks(int side, Bitboard pawns) {
   return side == 0 ? white_pawn_attacks(pawns) : black_pawn_attacks(pawns);
 }
 
+// The squares a pawn of each side (0 White) on each square attacks.
+constexpr std::array<std::array<Bitboard, 64>, 2> pawn_attack_sets() {
+  std::array<std::array<Bitboard, 64>, 2> t{};
+  for (int s = 0; s < 64; s++) {
+    t[0][s] = white_pawn_attacks(bit(s));
+    t[1][s] = black_pawn_attacks(bit(s));
+  }
+  return t;
+}
+inline constexpr std::array<std::array<Bitboard, 64>, 2> pawn_attack_squares = pawn_attack_sets();
+
 // The eight directions by bit number: up, up-right, right, down-right, down, down-left,
 // left, up-left, as file and rank steps.
 inline constexpr int DIRECTION_FILES[8] = {0, 1, 1, 1, 0, -1, -1, -1};

@@ -29,21 +29,21 @@ void Position::make_special_move(Move m, uint8_t piece, uint8_t victim) {
     case MoveKind::PROMOTION: {
       // The pawn becomes the new piece where it stands, which then moves: a promotion that
       // takes nothing moves no pawn as far as the irreversible ply is concerned.
-      const uint8_t promoted = static_cast<uint8_t>(code_of(colour_of[piece], WHITE_QUEEN) + promotion_index(m));
-      if (victim != EMPTY) irreversible_ply_ = static_cast<uint8_t>(ply_);
+      const uint8_t promoted = promoted_piece(piece, m);
+      if (victim != EMPTY) rights_.irreversible_ply = static_cast<uint8_t>(ply_);
       place(from, promoted);
       move_piece(from, to, promoted, victim);
       break;
     }
     case MoveKind::EN_PASSANT:  // the pawn taken stands beside the capturer
-      irreversible_ply_ = static_cast<uint8_t>(ply_);
+      rights_.irreversible_ply = static_cast<uint8_t>(ply_);
       place(make_square(file_of(to), rank_of(from)), EMPTY);
       move_piece(from, to, piece, EMPTY);
       break;
     case MoveKind::DOUBLE_STEP:
-      irreversible_ply_ = static_cast<uint8_t>(ply_);
+      rights_.irreversible_ply = static_cast<uint8_t>(ply_);
       move_piece(from, to, piece, EMPTY);
-      ep_square_ = static_cast<uint8_t>(to);
+      rights_.ep_square = static_cast<uint8_t>(to);
       break;
     case MoveKind::PLAIN:
       break;

@@ -24,16 +24,23 @@ inline void Position::move_piece(int from, int to, uint8_t piece, uint8_t victim
 inline void Position::make_move(Move m) {
   const int from = move_from(m), to = move_to(m);
   const uint8_t piece = board_[from], victim = board_[to];
-  undo_[undo_count_++] = {m, piece, victim, castle_flags_, ep_square_, irreversible_ply_, 0, value_sum_, piece_key_};
-  ep_square_ = 0;
+  // Field by field: the compiler would build the whole record aside first and copy it.
+  UndoRecord& r = undo_[undo_count_++];
+  r.move = m;
+  r.piece = piece;
+  r.captured = victim;
+  r.rights = rights_;
+  r.value_sum = value_sum_;
+  r.piece_key = piece_key_;
+  rights_.ep_square = 0;
   ply_++;
   if (m & MOVE_SPECIAL) {
     make_special_move(m, piece, victim);
   } else {
-    if (victim != EMPTY || is_pawn(piece)) irreversible_ply_ = static_cast<uint8_t>(ply_);
+    if (victim != EMPTY || is_pawn(piece)) rights_.irreversible_ply = static_cast<uint8_t>(ply_);
     move_piece(from, to, piece, victim);
   }
-  castle_flags_ &= static_cast<uint8_t>(~(castle_mask[from] | castle_mask[to]));
+  rights_.castle_flags &= static_cast<uint8_t>(~(castle_mask[from] | castle_mask[to]));
   keys_[ply_] = key();
 }
 
@@ -52,9 +59,7 @@ inline void Position::unmake_move() {
     board_[from] = r.piece;
     board_[to] = r.captured;
   }
-  castle_flags_ = r.castle_flags;
-  ep_square_ = r.ep_square;
-  irreversible_ply_ = r.irreversible_ply;
+  rights_ = r.rights;
   piece_key_ = r.piece_key;
   value_sum_ = r.value_sum;
 }

@@ -90,7 +90,7 @@ void captures_by_victim(Generator& g, int side, Bitboard enemy, Bitboard occupie
     const unsigned limit = defended ? order_value[victim] : order_value[WHITE_QUEEN];
     // A pawn takes on `to` from where a pawn of the other colour on `to` would take.
     if (limit >= order_value[WHITE_PAWN] || (bit(to) & last_rank)) {
-      for (Bitboard b = pawns & pawn_attacks(side ^ 1, bit(to)); b;) {
+      for (Bitboard b = pawns & pawn_attack_squares[side ^ 1][to]; b;) {
         const int from = pop_square(b);
         if (bit(to) & last_rank) g.promotions(from, to);
         else g.add_if_reaching(from, to, base_key(WHITE_PAWN, victim, defended));
@@ -117,19 +117,23 @@ void captures_by_victim(Generator& g, int side, Bitboard enemy, Bitboard occupie
   }
 }
 
+// Each side's two castlings: the right, the king's move, the squares between king and rook
+// and the square the king passes over.
+struct Castling { uint8_t right; Move move; Bitboard empty; int passed; };
+constexpr Castling castlings[2][2] = {
+    {{WHITE_SHORT, WHITE_SHORT_CASTLING, bit(40) | bit(48), 40},
+     {WHITE_LONG, WHITE_LONG_CASTLING, bit(24) | bit(16) | bit(8), 24}},
+    {{BLACK_SHORT, BLACK_SHORT_CASTLING, bit(47) | bit(55), 47},
+     {BLACK_LONG, BLACK_LONG_CASTLING, bit(31) | bit(23) | bit(15), 31}},
+};
+
 // Castling, whatever the threshold: not while in check; the squares between king and rook
 // empty, and the square the king passes over not attacked.
 inline void castling(Generator& g, int side, Bitboard occupied) {
   const Position& pos = g.pos;
-  const uint8_t flags = pos.castle_flags();
+  // Looked for only while the side keeps a right.
+  const uint8_t flags = pos.castle_flags() & (side == 0 ? WHITE_SHORT | WHITE_LONG : BLACK_SHORT | BLACK_LONG);
   if (!flags || (g.attacked & bit(king_square_of(pos, side)))) return;
-  struct Castling { uint8_t right; Move move; Bitboard empty; int passed; };
-  constexpr Castling castlings[2][2] = {
-      {{WHITE_SHORT, WHITE_SHORT_CASTLING, bit(40) | bit(48), 40},
-       {WHITE_LONG, WHITE_LONG_CASTLING, bit(24) | bit(16) | bit(8), 24}},
-      {{BLACK_SHORT, BLACK_SHORT_CASTLING, bit(47) | bit(55), 47},
-       {BLACK_LONG, BLACK_LONG_CASTLING, bit(31) | bit(23) | bit(15), 31}},
-  };
   for (const Castling& c : castlings[side])
     if ((flags & c.right) && !(occupied & c.empty) && !(g.attacked & bit(c.passed))) g.add(c.move, QUIET_KEY);
 }
@@ -187,6 +191,15 @@ MoveEntry* generate_moves(const Position& pos, Bitboard attacked, uint16_t thres
   castling(g, side, occupied);
   en_passant(g, side);
   return g.out;
+}
+
+MoveEntry* generate_all_but_good_captures(const Position& pos, Bitboard attacked, const uint16_t* history,
+                                          MoveEntry* out) {
+  MoveEntry* const end = generate_moves(pos, attacked, 0, history, out);
+  MoveEntry* kept = out;
+  for (const MoveEntry* e = out; e < end; e++)
+    if (e->key < CAPTURE_KEY) *kept++ = *e;
+  return kept;
 }
 
 LegalMoves::LegalMoves(Position& pos, const uint16_t* history) {

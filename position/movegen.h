@@ -39,6 +39,18 @@ inline constexpr uint16_t NO_HISTORY[4096] = {};
 MoveEntry* generate_moves(const Position& pos, Bitboard attacked, uint16_t threshold, const uint16_t* history,
                           MoveEntry* out, Bitboard reach = ~Bitboard{0});
 
+// The moves a full generation (threshold 0) gives in two parts: those whose key reaches
+// CAPTURE_KEY, which come before every quiet move, with the promotions and castling (the
+// generator's moves at that threshold); and all moves with a key below CAPTURE_KEY, which
+// come after them. Together they are the full generation's moves once each, keys alike,
+// the promotions and castling twice (their keys are below CAPTURE_KEY).
+inline MoveEntry* generate_good_captures(const Position& pos, Bitboard attacked, const uint16_t* history,
+                                         MoveEntry* out) {
+  return generate_moves(pos, attacked, CAPTURE_KEY, history, out);
+}
+MoveEntry* generate_all_but_good_captures(const Position& pos, Bitboard attacked, const uint16_t* history,
+                                          MoveEntry* out);
+
 // The legal moves of a position with their ordering keys (base keys, or with the history
 // counters given), in the generator's order: the moves that do not leave the mover's king
 // attacked.

@@ -106,9 +106,9 @@ bool Position::set_up(const char* text) {
   }
 
   for (int s = 0; s < 64; s++) board_[s] = board[s];
-  castle_flags_ = sound_castle_flags(board, flags);
-  ep_square_ = sound_ep_square(board, side, ep);
-  irreversible_ply_ = static_cast<uint8_t>(side);
+  rights_.castle_flags = sound_castle_flags(board, flags);
+  rights_.ep_square = sound_ep_square(board, side, ep);
+  rights_.irreversible_ply = static_cast<uint8_t>(side);
   sync_board_sets();
   give_move_to(side);
   return true;

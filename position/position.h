@@ -66,13 +66,24 @@ constexpr MoveKind kind_of(Move m, int p) {
   return file_of(move_from(m)) != file_of(to) ? MoveKind::EN_PASSANT : MoveKind::DOUBLE_STEP;
 }
 
+// The rights of a position that no move gives back: the castling rights, the square of the
+// pawn that may be taken en passant (0 for none) and the low 8 bits of the ply of the last
+// capture or pawn move (or of the setup). One word, which the record of a move keeps whole.
+struct Rights {
+  uint8_t castle_flags, ep_square, irreversible_ply, unused;
+};
+
+// The piece that the pawn of code `pawn` becomes by the promotion m.
+constexpr uint8_t promoted_piece(int pawn, Move m) {
+  return static_cast<uint8_t>(code_of(colour_of[pawn], WHITE_QUEEN) + promotion_index(m));
+}
+
 // One made move and what it changed that the move itself does not tell.
 struct UndoRecord {
   Move move;
   uint8_t piece;     // the piece that moved, as it stood on the from-square
   uint8_t captured;  // what stood on the to-square (EMPTY for en passant too)
-  uint8_t castle_flags, ep_square, irreversible_ply;  // as they were before the move
-  uint8_t unused;
+  Rights rights;     // as they were before the move
   int32_t value_sum;   // the sum of the square values before the move
   uint64_t piece_key;  // both keys of the pieces before the move (see both_keys)
 };
@@ -144,11 +155,11 @@ class Position {
   // Half-moves of the game and of any search on it; the side to move is ply & 1 (0 White).
   int ply() const { return ply_; }
   int side_to_move() const { return ply_ & 1; }
-  uint8_t castle_flags() const { return castle_flags_; }
+  uint8_t castle_flags() const { return rights_.castle_flags; }
   // The square of the pawn that may be taken en passant, 0 for none.
-  uint8_t ep_square() const { return ep_square_; }
+  uint8_t ep_square() const { return rights_.ep_square; }
   // The low 8 bits of the ply reached by the last capture or pawn move, or by the setup.
-  uint8_t irreversible_ply() const { return irreversible_ply_; }
+  uint8_t irreversible_ply() const { return rights_.irreversible_ply; }
 
   // The key of the pieces and the side to move.
   uint32_t key() const { return static_cast<uint32_t>(piece_key_) ^ side_key(ply_); }
@@ -185,7 +196,7 @@ class Position {
   void sync_board_sets();
 
   uint8_t board_[64];
-  uint8_t castle_flags_ = 0, ep_square_ = 0, irreversible_ply_ = 0;
+  Rights rights_{};
   Variant variant_ = Variant::NORMAL;
   int32_t ply_ = 0;
   // The squares of each piece code ([0], the empty square's, is scratch: written, never

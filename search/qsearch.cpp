@@ -16,6 +16,21 @@ inline int32_t Search::qsearch_node(int32_t alpha, int32_t beta, const BothCount
   return qsearch_moves(alpha, beta, counts, stand_pat);
 }
 
+// The same for the child that a legal move m (any kind but en passant) leads to, taken
+// before the move is made, from the child's counts and the view of its position: a child
+// that stands pat at once is never made.
+[[gnu::always_inline]] inline int32_t Search::qsearch_child(int32_t alpha, int32_t beta, const BothCounts& counts,
+                                                            Move m, const EvalView& view) {
+  nodes_++;
+  if (stop_poll_due() && poll_stop()) return 0;
+  const int32_t stand_pat = evaluate_in_line(view, counts.side[0], counts.side[1], eval_);
+  if (stand_pat >= beta || qsearch_nodes_left_ == 0 || view.ply - root_ply_ >= MAX_SEARCH_PLY) return stand_pat;
+  pos_.make_move(m);
+  const int32_t score = qsearch_moves(alpha, beta, counts, stand_pat);
+  pos_.unmake_move();
+  return score;
+}
+
 // The rest of a node whose static score stays below beta: its captures, one by one.
 // Compiled twice, once with the processor's population count where it has one: the
 // evaluation inlined into it counts with it.
@@ -40,15 +55,22 @@ int32_t Search::qsearch_moves(int32_t alpha, int32_t beta, const BothCounts& cou
     const Bitboard occupied = pos_.occupied();
     const KingGuard::Verdict verdict = guard.verdict(m, piece, victim);
     if (verdict == KingGuard::ILLEGAL) continue;
-    pos_.make_move(m);
-    if (verdict == KingGuard::LOOK && mover_left_king_attacked(pos_)) {  // left in check
-      pos_.unmake_move();
-      continue;
-    }
+    int32_t score;
     BothCounts child = counts;
-    count_made_move(pos_, child, m, piece, victim, occupied);
-    const int32_t score = -qsearch_node(-beta, -alpha, child);
-    pos_.unmake_move();
+    if (kind_of(m, piece) != MoveKind::EN_PASSANT) [[likely]] {  // counted and evaluated before it is made
+      count_move_ahead(pos_, child, m, piece, victim, occupied);
+      if (verdict == KingGuard::LOOK && king_attacked_after(pos_, m, piece, child.side[side ^ 1])) continue;
+      score = -qsearch_child(-beta, -alpha, child, m, eval_view_after(pos_, m, piece, victim));
+    } else {
+      pos_.make_move(m);
+      if (verdict == KingGuard::LOOK && mover_left_king_attacked(pos_)) {  // left in check
+        pos_.unmake_move();
+        continue;
+      }
+      count_made_move(pos_, child, m, piece, victim, occupied);
+      score = -qsearch_node(-beta, -alpha, child);
+      pos_.unmake_move();
+    }
     if (stopped_) {
       move_sp_ = base;
       return 0;
@@ -74,6 +96,11 @@ int32_t Search::counted_node(int32_t alpha, int32_t beta, const BothCounts& coun
   return qsearch_node(alpha, beta, counts);
 }
 
+TOBRIK_POPCOUNT_CLONES
+int32_t Search::counted_child(int32_t alpha, int32_t beta, const BothCounts& counts, Move m, const EvalView& view) {
+  return qsearch_child(alpha, beta, counts, m, view);
+}
+
 int32_t Search::quiescence(const Position& pos, int32_t alpha, int32_t beta, int plies_below_root) {
   start(pos, eval_.noise_seed);
   root_ply_ = pos.ply() - plies_below_root;
@@ -85,6 +112,14 @@ int32_t Search::qsearch_leaf(int32_t alpha, int32_t beta, const BothCounts& coun
   if (fifty_move_draw()) return 0;  // a capture would end the count, but the count came first
   qsearch_nodes_left_ = QSEARCH_NODE_BUDGET;
   return counted_node(alpha, beta, counts);
+}
+
+// The same for the leaf that a legal move m (any kind but en passant) leads to, taken before
+// the move is made.
+int32_t Search::qsearch_leaf_ahead(int32_t alpha, int32_t beta, const BothCounts& counts, Move m,
+                                   const EvalView& view) {
+  qsearch_nodes_left_ = QSEARCH_NODE_BUDGET;
+  return counted_child(alpha, beta, counts, m, view);
 }
 
 }  // namespace tobrik

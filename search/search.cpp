@@ -64,39 +64,59 @@ int32_t Search::search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCoun
   const int side = pos_.side_to_move();
   const Bitboard attacked = attacked_squares(counts.side[side ^ 1]);
   const bool check = (attacked & bit(king_square_of(pos_, side))) != 0;
+  const int32_t child_depth = check ? depth : depth - 1;
   const int base = move_sp_;
-  move_sp_ = static_cast<int>(generate_moves(pos_, attacked, 0, history_, moves_ + base) - moves_);
+  // Without a table move, a node above the leaves generates first the captures that come
+  // before every quiet move: a cut by one of them spares generating the rest. Its children
+  // leave the history counters alone, so the rest get the keys they would have got at once.
+  bool captures_first = table_move == 0 && child_depth == 0;
+  move_sp_ = static_cast<int>((captures_first ? generate_good_captures(pos_, attacked, history_, moves_ + base)
+                                              : generate_moves(pos_, attacked, 0, history_, moves_ + base)) -
+                              moves_);
   if (table_move)
     for (MoveEntry* e = moves_ + base; e < moves_ + move_sp_; e++)
       if ((e->move & SQUARES_MASK) == table_move) e->key |= TABLE_MOVE_MARK;
 
   int32_t best = -INF_SCORE;
   Move best_move = 0;
-  const int32_t child_depth = check ? depth : depth - 1;
   const KingGuard guard(pos_, check);
-  while (move_sp_ > base) {
+  while (move_sp_ > base || captures_first) {
     // The moves come in the order of a sorted slice, taken from its top.
-    bring_best_to_top_wide(moves_ + base, moves_ + move_sp_);
+    if (move_sp_ > base) bring_best_to_top_wide(moves_ + base, moves_ + move_sp_);
+    if (captures_first && (move_sp_ == base || moves_[move_sp_ - 1].key < CAPTURE_KEY)) {
+      // Those captures are tried: the other moves now, in their places in the order.
+      captures_first = false;
+      move_sp_ = static_cast<int>(generate_all_but_good_captures(pos_, attacked, history_, moves_ + base) - moves_);
+      continue;
+    }
     const Move m = moves_[--move_sp_].move;
     const int piece = pos_.piece_on(move_from(m)), victim = pos_.piece_on(move_to(m));
     const Bitboard occupied = pos_.occupied();
     const KingGuard::Verdict verdict = guard.verdict(m, piece, victim);
     if (verdict == KingGuard::ILLEGAL) continue;
-    pos_.make_move(m);
-    if (verdict == KingGuard::LOOK && mover_left_king_attacked(pos_)) {  // left in check
-      pos_.unmake_move();
-      continue;
-    }
     int32_t score;
-    if (child_depth > 0) {
-      score = -search_after_move(child_depth, -beta, -alpha, {counts, m, piece, victim, occupied});
-    } else {  // a leaf, which counts at once
+    if (child_depth == 0 && kind_of(m, piece) != MoveKind::EN_PASSANT) {
+      // A leaf, counted and evaluated before its move is made: one that stands pat is never made.
       BothCounts child = counts;
-      count_made_move(pos_, child, m, piece, victim, occupied);
-      score = -qsearch_leaf(-beta, -alpha, child);
+      count_move_ahead(pos_, child, m, piece, victim, occupied);
+      if (verdict == KingGuard::LOOK && king_attacked_after(pos_, m, piece, child.side[side ^ 1])) continue;
+      score = -qsearch_leaf_ahead(-beta, -alpha, child, m, eval_view_after(pos_, m, piece, victim));
+    } else {
+      pos_.make_move(m);
+      if (verdict == KingGuard::LOOK && mover_left_king_attacked(pos_)) {  // left in check
+        pos_.unmake_move();
+        continue;
+      }
+      if (child_depth > 0) {
+        score = -search_after_move(child_depth, -beta, -alpha, {counts, m, piece, victim, occupied});
+      } else {  // a leaf by en passant, which counts at once
+        BothCounts child = counts;
+        count_made_move(pos_, child, m, piece, victim, occupied);
+        score = -qsearch_leaf(-beta, -alpha, child);
+      }
+      pos_.unmake_move();
     }
     if (score < MATE_BAND) score++;
-    pos_.unmake_move();
     if (stopped_) {
       move_sp_ = base;
       return 0;

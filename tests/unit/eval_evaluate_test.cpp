@@ -270,5 +270,48 @@ TEST_F(EvaluateTest, SumIsBoundedBeforeTheSignIsApplied) {
   EXPECT_EQ(EVAL_LIMIT, 25000);
 }
 
+// The view of the position after a move, taken before it, is the view of the position once
+// the move is made: captures and quiet moves, pawns and rooks among movers and victims,
+// castling both ways, promotions to a rook and to other pieces with and without a capture,
+// a double step, both sides to move, both variants.
+TEST(EvalViewTest, ViewAfterAMoveIsTheViewOfTheMadePosition) {
+  const std::pair<const char*, bool> cases[] = {
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", false},
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq -", false},
+      {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -", false},
+      {"r3k2r/1P4P1/8/8/8/8/1p4p1/R3K2R w KQkq -", false},
+      {"r3k2r/1P4P1/8/8/8/8/1p4p1/R3K2R b KQkq -", false},
+      {"rnbq3r/ppp1pBn1/5k1b/3p2p1/1B1P3p/P3P3/1PP2PPP/RN1QK1NR w KQ -", true},
+  };
+  for (const auto& [fen, km] : cases) {
+    SCOPED_TRACE(fen);
+    Position pos = position_of(fen, km);
+    prepare_pst(pos);
+    int plain = 0, special = 0;
+    for (const MoveEntry& e : generated(pos)) {
+      const Move m = e.move;
+      const int piece = pos.piece_on(move_from(m)), victim = pos.piece_on(move_to(m));
+      if (kind_of(m, piece) == MoveKind::EN_PASSANT) continue;
+      (m & MOVE_SPECIAL ? special : plain)++;
+      const EvalView ahead = eval_view_after(pos, m, piece, victim);
+      pos.make_move(m);
+      const EvalView made = eval_view(pos);
+      pos.unmake_move();
+      SCOPED_TRACE(text_of(pos, m));
+      EXPECT_EQ(ahead.white_pawns, made.white_pawns);
+      EXPECT_EQ(ahead.black_pawns, made.black_pawns);
+      EXPECT_EQ(ahead.white_rooks, made.white_rooks);
+      EXPECT_EQ(ahead.black_rooks, made.black_rooks);
+      EXPECT_EQ(ahead.value_sum, made.value_sum);
+      EXPECT_EQ(ahead.key, made.key);
+      EXPECT_EQ(ahead.ply, made.ply);
+    }
+    EXPECT_GT(plain, 10);
+    if (pos.castle_flags()) {
+      EXPECT_GE(special, 1);  // castling at least
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tobrik::testing

@@ -33,8 +33,8 @@ bool walk(Position& pos, int depth, std::string& line, int& made) {
     const UndoRecord& rec = pos.last_move();
     bool sound = pos.ply() == before.ply + 1 && pos.moves_made() == before.moves_made + 1 &&
                  pos.key_at(pos.ply()) == pos.key() && rec.move == m && rec.piece == piece &&
-                 rec.captured == victim && rec.castle_flags == before.castle_flags &&
-                 rec.ep_square == before.ep_square && rec.irreversible_ply == before.irreversible_ply &&
+                 rec.captured == victim && rec.rights.castle_flags == before.castle_flags &&
+                 rec.rights.ep_square == before.ep_square && rec.rights.irreversible_ply == before.irreversible_ply &&
                  static_cast<uint32_t>(rec.piece_key) == (before.key ^ side_key(before.ply)) &&
                  rec.value_sum == before.value_sum &&
                  pos.sets_match_board();
@@ -166,9 +166,9 @@ TEST_P(MakeRecord, RecordsTheMoveAndWhatItChanged) {
   EXPECT_EQ(rec.move, m);
   EXPECT_EQ(rec.piece, static_cast<uint8_t>(before.board[move_from(m)]));
   EXPECT_EQ(rec.captured, static_cast<uint8_t>(before.board[move_to(m)]));
-  EXPECT_EQ(rec.castle_flags, before.castle_flags);
-  EXPECT_EQ(rec.ep_square, before.ep_square);
-  EXPECT_EQ(rec.irreversible_ply, before.irreversible_ply);
+  EXPECT_EQ(rec.rights.castle_flags, before.castle_flags);
+  EXPECT_EQ(rec.rights.ep_square, before.ep_square);
+  EXPECT_EQ(rec.rights.irreversible_ply, before.irreversible_ply);
   EXPECT_EQ(static_cast<uint32_t>(rec.piece_key), piece_key);
   EXPECT_EQ(rec.value_sum, before.value_sum);
   const MoveChanges changes = changes_of(rec);

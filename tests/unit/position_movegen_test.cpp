@@ -101,6 +101,43 @@ TEST(Generate, AgreesWithTheSquareBySquareReferenceAtEveryThreshold) {
   }
 }
 
+// The captures ahead of every quiet move, then the rest: the first part's moves that reach
+// CAPTURE_KEY and the second part are the full generation, keys alike; the first part's
+// others (promotions and castling) are in the second too.
+TEST(Generate, GoodCapturesThenTheRestMakeTheFullGeneration) {
+  uint16_t history[4096];
+  for (int i = 0; i < 4096; i++) history[i] = static_cast<uint16_t>((i * 37) % 509);
+  const std::pair<const char*, bool> cases[] = {
+      {START_POSITION, false},
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", false},
+      {"r3k2r/1P4P1/8/3pP3/8/2b5/6p1/R3K2R w KQkq d6", false},
+      {"r3k2r/1P4P1/8/3pP3/8/2b5/6p1/R3K2R b KQkq -", true},
+      {"4k3/1P6/2p5/3bpP2/8/4N3/8/3QK2R w K e6", false},
+      {"1rbq4/p2n1pnr/3pk1pp/2b3P1/1BP1pP2/PP1pP1NP/1N4B1/R3K2R w - -", true},
+  };
+  for (const auto& [fen, km] : cases) {
+    SCOPED_TRACE(fen);
+    const Position pos = position_of(fen, km);
+    const Bitboard attacked = attacked_squares(pos, pos.side_to_move() ^ 1);
+    std::vector<MoveEntry> good(MAX_MOVES), rest(MAX_MOVES);
+    good.resize(static_cast<size_t>(generate_good_captures(pos, attacked, history, good.data()) - good.data()));
+    rest.resize(static_cast<size_t>(generate_all_but_good_captures(pos, attacked, history, rest.data()) - rest.data()));
+    std::vector<MoveEntry> joined = rest;
+    for (const MoveEntry& e : good) {
+      if (e.key >= CAPTURE_KEY) {
+        joined.push_back(e);
+      } else {
+        const int piece = pos.piece_on(move_from(e.move));
+        EXPECT_TRUE(kind_of(e.move, piece) == MoveKind::PROMOTION || kind_of(e.move, piece) == MoveKind::CASTLING);
+        EXPECT_NE(std::find_if(rest.begin(), rest.end(), [&](const MoveEntry& r) { return r.move == e.move; }),
+                  rest.end());
+      }
+    }
+    for (const MoveEntry& e : rest) EXPECT_LT(e.key, CAPTURE_KEY);
+    EXPECT_EQ(sorted_values(joined), sorted_values(generated(pos, 0, history)));
+  }
+}
+
 // Above the quiet key only the captures of the enemy pieces on the squares of reach are
 // looked for; the promotions that take nothing and castling come whatever the reach.
 TEST(Generate, CapturesOnlyOntoTheSquaresOfReach) {

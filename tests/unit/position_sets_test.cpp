@@ -104,7 +104,13 @@ struct Walk {
       const PositionSnapshot snapshot = PositionSnapshot::of(pos);
       const std::string text = text_of(pos, m);
       const KingGuard::Verdict verdict = guard.verdict(m, piece, victim);
+      const bool en_passant = kind_of(m, piece) == MoveKind::EN_PASSANT;
+      BothCounts ahead = before;
+      if (!en_passant) count_move_ahead(pos, ahead, m, piece, victim, occupied);
+      const bool attacked_ahead = king_attacked_after(pos, m, piece, ahead.side[us ^ 1]);
       pos.make_move(m);
+      if (!en_passant && attacked_ahead != mover_left_king_attacked(pos))
+        fail(std::string("the king's attack told before ").append(text));
       // The guard's verdict before the move against the look after it.
       if (verdict != KingGuard::LOOK && (verdict == KingGuard::ILLEGAL) != mover_left_king_attacked(pos))
         fail(std::string("the king guard's verdict on ").append(text));
@@ -118,6 +124,8 @@ struct Walk {
           fail(std::string("counts brought up to date after ").append(text));
         if (counts_of(generic.side[side]) != walked)
           fail(std::string("counts brought up to date in general after ").append(text));
+        if (!en_passant && counts_of(ahead.side[side]) != walked)
+          fail(std::string("counts brought up to date before ").append(text));
       }
       if (!mover_left_king_attacked(pos)) {
         const size_t outer = where.size();
