@@ -58,6 +58,9 @@ std::string quote(const std::string& text) {
   return text.size() <= QUOTE_LENGTH ? text : text.substr(0, QUOTE_LENGTH) + "...";
 }
 
+// An option's value as its refusal quotes it: "nothing" when it was left out.
+std::string quote_value(const std::string& value) { return value.empty() ? std::string("nothing") : quote(value); }
+
 int64_t max_threads() {
   const unsigned n = std::thread::hardware_concurrency();
   return std::clamp<int64_t>(n, 1, MAX_THREADS_CEILING);
@@ -351,7 +354,7 @@ void uci_command() {
 bool spin_value(const std::string& name, const std::string& value, int64_t min, int64_t max, int64_t& v) {
   if (read_number(value, v) && v >= min && v <= max) return true;
   send("info string " + name + " takes a whole number from " + std::to_string(min) + " to " + std::to_string(max) +
-       ", not " + quote(value.empty() ? std::string("nothing") : value) + ": it stays as it was");
+       ", not " + quote_value(value) + ": it stays as it was");
   return false;
 }
 
@@ -393,7 +396,7 @@ void setoption_command(const std::vector<std::string>& words) {
   if (key == "uci_variant") {
     const std::string variant = lower(value);
     if (variant != "chess" && variant != "knightmate") {
-      send("info string UCI_Variant is chess or knightmate, not " + quote(value) + ": it stays as it was");
+      send("info string UCI_Variant is chess or knightmate, not " + quote_value(value) + ": it stays as it was");
       return;
     }
     finish_search();
@@ -416,7 +419,7 @@ void setoption_command(const std::vector<std::string>& words) {
   } else if (key == "ponder") {
     const std::string b = lower(value);
     if (b != "true" && b != "false") {
-      send("info string Ponder is true or false, not " + quote(value) + ": it stays as it was");
+      send("info string Ponder is true or false, not " + quote_value(value) + ": it stays as it was");
       return;
     }
     engine->ponder = b == "true";
