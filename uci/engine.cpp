@@ -213,7 +213,11 @@ class InfoReporter : public SearchObserver {
   void iteration_done(const Iteration& r) override {
     for (int k = 0; k < r.line_count; k++)
       send(info_line(r.depth, r.seldepth, k + 1, r.lines[k], "", r.elapsed, all_nodes(r.nodes)));
-    if (r.line_count > 0) last_shown = r.lines[0].moves[0];
+    if (r.line_count > 0) {
+      last_shown = r.lines[0].moves[0];
+      // Now, while the table still holds what the line shown took from it.
+      last_reply = expected_reply(engine->position, engine->table, r.lines[0]);
+    }
   }
   void root_move_started(int32_t depth, Move m, int number) override {
     if (clock_ms() - start_ < CURRMOVE_AFTER_MS) return;
@@ -221,6 +225,7 @@ class InfoReporter : public SearchObserver {
          std::to_string(number));
   }
   Move last_shown = 0;
+  Move last_reply = 0;  // the reply the line last shown expects
 
  private:
   int64_t start_;
@@ -270,6 +275,9 @@ void search_job(SearchPlan plan, std::vector<Move> root_moves, int multi_pv) {
   const Move m = main.run(e.position, limits, &reporter);
   for (size_t i = 1; i < e.searches.size(); i++) e.searches[i]->request_stop();
   for (std::thread& t : helpers) t.join();
+  // The ponder move is the reply of the line shown last: the table may since have lost the
+  // entry that line took its second move from.
+  Move reply = reporter.last_reply;
   if (m == 0) {
     send(in_check(e.position) ? "info depth 0 score mate 0" : "info depth 0 score cp 0");
   } else if (reporter.last_shown != m || main.played_score_is_lower_bound()) {
@@ -278,6 +286,7 @@ void search_job(SearchPlan plan, std::vector<Move> root_moves, int multi_pv) {
     if (line.length == 0 || line.moves[0] != m) line = {main.last_score(), 1, {m}};
     send(info_line(main.played_depth(), 0, 1, line, main.played_score_is_lower_bound() ? " lowerbound" : "",
                    clock_ms() - start, all_nodes(main.nodes())));
+    reply = expected_reply(e.position, e.table, line);
   }
   {
     std::unique_lock<std::mutex> lock(stop_mutex);
@@ -285,7 +294,6 @@ void search_job(SearchPlan plan, std::vector<Move> root_moves, int multi_pv) {
   }
   std::string answer = "bestmove " + (m ? move_text(e.position, m) : std::string("0000"));
   if (m) {
-    const Move reply = expected_reply(e.position, e.table, main.played_line());
     if (reply) {
       e.position.make_move(m);
       answer += " ponder " + move_text(e.position, reply);
