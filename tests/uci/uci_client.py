@@ -104,6 +104,7 @@ class Engine:
         self.proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      env=ENV, bufsize=0)
         self.lines = queue.Queue()
+        self.last_go = None
         threading.Thread(target=self._read, daemon=True).start()
 
     def _read(self):
@@ -112,9 +113,12 @@ class Engine:
         self.lines.put((time.monotonic(), None))
 
     def send(self, text):
+        if isinstance(text, str) and text.startswith("go"):
+            self.last_go = text
+        sent = time.monotonic()   # before the write: the answer can come before it returns
         self.proc.stdin.write(text if isinstance(text, bytes) else (text + "\n").encode())
         self.proc.stdin.flush()
-        return time.monotonic()
+        return sent
 
     def expect(self, pattern, timeout=30.0):
         """Reads lines until one matches; returns (its time, the lines read, the match)."""
@@ -229,8 +233,8 @@ def score_value(text):
 class Search:
     """One search's answer: the info lines up to bestmove, parsed."""
 
-    def __init__(self, position, lines, best, ponder):
-        self.position, self.lines, self.best, self.ponder = position, lines, best, ponder
+    def __init__(self, position, go, lines, best, ponder):
+        self.position, self.go, self.lines, self.best, self.ponder = position, go, lines, best, ponder
         self.infos = [m for m in map(INFO_RE.fullmatch, lines) if m]
         self.currmoves = [m for m in map(CURRMOVE_RE.fullmatch, lines) if m]
         self.depth_lines = [l for l in lines if l.startswith("info depth")]
@@ -252,7 +256,7 @@ SEARCHES = []
 def finish(e, position, timeout=60.0, before=()):
     """Reads up to bestmove; returns its time and the Search, which every later check sees."""
     stamp, seen, m = e.expect(r"bestmove (\S+)(?: ponder (\S+))?", timeout)
-    s = Search(position, list(before) + seen[:-1], m[1], m[2])
+    s = Search(position, e.last_go, list(before) + seen[:-1], m[1], m[2])
     SEARCHES.append(s)
     return stamp, s
 
@@ -418,15 +422,21 @@ def main():
     # More threads: searches as legal, and as quick to stop.
     for n in [n for n in (1, 2, 4, 8) if n <= max_threads]:
         e.send("setoption name Threads value %d" % n)
-        for p, go in ((middle, "movetime 200"), (positions[3], "depth 7"), (positions[4], "depth 9")):
-            search(e, p, go)
+        for p, go in ((middle, "movetime 200"), (positions[3], "depth 7 movetime 400"),
+                      (positions[4], "depth 9 movetime 400")):
+            _, seconds = search(e, p, go)
+            print("Threads %d, go %s: %.1f ms" % (n, go, 1000 * seconds))
         if n == 4:
             responsiveness(e, middle, slack, "Threads 4")
     e.send("setoption name Threads value 1")
 
-    # After a second of searching it names the move it searches.
-    s, _ = search(e, middle, "movetime 1300")
-    check("a search of 1.3 s names its current moves", len(s.currmoves) >= 2, repr(s.depth_lines[-5:]))
+    # After a second of searching it names the move it searches, not before.
+    e.send("position " + middle)
+    sent = e.send("go infinite")
+    stamp, seen, _ = e.expect(r"info depth \d+ currmove .*", 5)
+    e.send("stop")
+    finish(e, middle, 5, seen)
+    check("the first current move is named after a second", stamp - sent >= 1.0, "%.3f" % (stamp - sent))
 
     # MultiPV: per depth that many lines, numbered in order, best first, each a different move.
     # With more lines than moves to search (searchmoves, or 256 of them), each move once.
@@ -646,9 +656,9 @@ def main():
         if s.best != "0000":
             pv = main_lines[-1]["pv"].split() if main_lines else []
             if not pv or pv[0] != s.best:
-                last_pv.append((s.position[:40], s.best, pv[:2]))
+                last_pv.append((s.position[:40], s.go, s.best, pv[:2]))
             if len(pv) >= 2 and s.ponder != pv[1]:
-                ponder_pv.append((s.position[:40], s.best, s.ponder, pv[:2]))
+                ponder_pv.append((s.position[:40], s.go, s.best, s.ponder, pv[:2]))
         shown = 0
         for l in s.depth_lines:
             m = INFO_RE.fullmatch(l)
