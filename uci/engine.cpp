@@ -73,6 +73,9 @@ int64_t max_threads() {
 struct Engine {
   Engine() { searches.push_back(std::make_unique<Search>(table)); }
   Position position;
+  // The root the helper searches start from: the main search's reporter plays its lines out
+  // on the position while they may still be copying.
+  Position helper_root;
   bool has_position = true;
   int reversible_plies = 0;  // the position's count for the fifty-move rule
   TranspositionTable table;
@@ -93,6 +96,7 @@ std::condition_variable stop_signal;
 bool stop_requested = false;
 bool pondering = false;
 GoArguments ponder_go;
+int ponder_side = 0;  // the side to move of the pondering search, which the hit plans for
 
 void request_stop() {
   {
@@ -257,6 +261,7 @@ void search_job(SearchPlan plan, std::vector<Move> root_moves, int multi_pv) {
     }
   }
   std::vector<std::thread> helpers;
+  if (e.searches.size() > 1) e.helper_root = e.position;
   for (size_t i = 0; i < e.searches.size(); i++) e.searches[i]->clear_history();
   for (size_t i = 1; i < e.searches.size(); i++) {
     SearchLimits h = limits;
@@ -268,7 +273,7 @@ void search_job(SearchPlan plan, std::vector<Move> root_moves, int multi_pv) {
     h.multi_pv = 1;
     h.keep_deeper_entries = true;
     h.first_depth = 1 + static_cast<int>(i % 2);
-    helpers.emplace_back([&e, i, h] { e.searches[i]->run(e.position, h); });
+    helpers.emplace_back([&e, i, h] { e.searches[i]->run(e.helper_root, h); });
   }
   Search& main = *e.searches[0];
   InfoReporter reporter(start);
@@ -554,6 +559,7 @@ void go_command(const std::vector<std::string>& words) {
   }
   const SearchPlan plan = plan_search(go, engine->position.side_to_move(), engine->move_overhead);
   const int multi_pv = engine->multi_pv;
+  ponder_side = engine->position.side_to_move();
   start_job([plan, root_moves, multi_pv] { search_job(plan, root_moves, multi_pv); }, ponder, go);
 }
 
@@ -563,7 +569,7 @@ void ponderhit_command() {
   std::lock_guard<std::mutex> lock(stop_mutex);
   if (!worker.joinable() || !pondering) return;
   pondering = false;
-  const SearchPlan plan = plan_search(ponder_go, engine->position.side_to_move(), engine->move_overhead);
+  const SearchPlan plan = plan_search(ponder_go, ponder_side, engine->move_overhead);
   const int64_t now = clock_ms();
   engine->searches[0]->retime(now + plan.soft_ms, plan.hard_ms > 0 ? now + plan.hard_ms : 0);
   stop_signal.notify_all();
