@@ -311,9 +311,8 @@ def spin_refusal(name, value, low, high):
         % (name, low, high, value if value else "nothing")
 
 
-def fingerprint(e, position):
-    """A depth-3 search with its clock readings left out."""
-    s, _ = search(e, position, "depth 3")
+def clockless(s):
+    """A search's lines and move with its clock readings left out."""
     return [re.sub(r" nps \d+", "", re.sub(r" time \d+", "", l)) for l in s.depth_lines], s.best
 
 
@@ -326,8 +325,8 @@ def main():
 
     # The handshake: the options with their ranges; at most one thread per hardware thread.
     e, seen = start(binary, variant)
-    threads = re.fullmatch(r"option name Threads type spin default 1 min 1 max (\d+)", seen[4])
-    max_threads = int(threads[1]) if threads else 0
+    threads = [re.fullmatch(r"option name Threads type spin default 1 min 1 max (\d+)", l) for l in seen]
+    max_threads = next((int(m[1]) for m in threads if m), 0)
     check("handshake", seen == [
         "id name Tobrik 1.4.1", "id author Lorrak",
         "option name Hash type spin default 16 min 1 max 65536",
@@ -594,7 +593,7 @@ def main():
     # Bad input changes nothing: the same searches before and after it, under a frozen clock.
     # Each bad option value gets its info string.
     e, _ = start(binary, variant, frozen=True)
-    base = fingerprint(e, middle)
+    base = clockless(search(e, middle, "depth 3")[0])
     e.send("ucinewgame")
     e.send("position " + middle)
     for line in [b"\n", b"   \t \n", b"foo bar\n", b"stop\n", b"ponderhit\n", b"ucinewgamex\n",
@@ -628,8 +627,7 @@ def main():
     check("each bad option gets its info string, and bad input nothing else",
           len(seen) == len(options) + 1 and not wrong, repr(wrong[:3] or seen[len(options):]))
     e.send("go depth 3")
-    _, after = finish(e, middle)
-    after = ([re.sub(r" nps \d+", "", re.sub(r" time \d+", "", l)) for l in after.depth_lines], after.best)
+    after = clockless(finish(e, middle)[1])
     check("bad input changes nothing", after == base, "%r / %r" % (after, base))
     check("exits with status 0 at the end of its input", e.close() == 0)
 
