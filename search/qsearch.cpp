@@ -109,7 +109,7 @@ int32_t Search::quiescence(const Position& pos, int32_t alpha, int32_t beta, int
 
 // The quiescence search of a leaf of the full-width search, with a fresh node budget.
 int32_t Search::qsearch_leaf(int32_t alpha, int32_t beta, const BothCounts& counts) {
-  if (fifty_move_draw()) return 0;  // a capture would end the count, but the count came first
+  if (fifty_move_draw()) return fifty_move_score();  // a capture would end the count, but the count came first
   qsearch_nodes_left_ = QSEARCH_NODE_BUDGET;
   return counted_node(alpha, beta, counts);
 }

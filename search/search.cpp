@@ -46,13 +46,17 @@ int32_t Search::search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCoun
   if (wide) pv_sp_ = 0;
 
   const uint32_t key = pos_.key();
-  if (is_repetition(key) || fifty_move_draw()) return 0;
+  if (is_repetition(key)) return 0;
+  if (fifty_move_draw()) return fifty_move_score();
+  // Near the fifty-move draw a score depends on the path that led here, not only on the
+  // position: the table lends only its move, and takes no score.
+  const bool table_scores = !near_fifty_move_draw(depth);
 
   const uint64_t wide_key = pos_.wide_key();
   const TableEntry slot = table_.entry(wide_key);
   Move table_move = 0;
   if (table_.matches(slot, wide_key)) {
-    if (slot.depth >= depth) {
+    if (slot.depth >= depth && table_scores) {
       if (slot.bound >= 0 && slot.score > alpha) alpha = slot.score;
       if (slot.bound <= 0 && slot.score < beta) beta = slot.score;
       if (alpha >= beta) return slot.score;
@@ -139,13 +143,21 @@ int32_t Search::search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCoun
   credit_history(best_move, depth);
   // The bound against the window the node was entered with, not the one the table narrowed.
   const int8_t bound = static_cast<int8_t>((alpha0 < best ? 1 : 0) - (best < beta0 ? 1 : 0));
-  if (keep_deeper_entries_)
+  if (!table_scores) {
+    // nothing stored
+  } else if (keep_deeper_entries_) {
     table_.store_unless_deeper(wide_key, best_move, best, bound, depth);
-  else
+  } else {
     table_.store(wide_key, best_move, best, bound, depth);
+  }
 
   if (wide && best_move && pv_sp_ < PV_STACK_SIZE) pv_[pv_sp_++] = best_move;
   return best;
+}
+
+// A node at the fifty-move count: a draw, unless the move that brought the count there mated.
+int32_t Search::fifty_move_score() {
+  return in_check(pos_) && !has_legal_move(pos_) ? -MATE_SCORE : 0;
 }
 
 // The node at this ply takes m and, when the child searched below it was a full-width node,

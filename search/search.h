@@ -85,6 +85,10 @@ struct SearchLimits {
   int root_reversible_plies = -1;
 };
 
+// The plies of check extensions a search may add below a node, as the fifty-move rule's
+// horizon counts them.
+constexpr int FIFTY_MOVE_MARGIN = 10;
+
 // The longest line of play collected for a root move.
 constexpr int PV_LINE_ROOM = 64;
 // The most root moves reported at once.
@@ -219,6 +223,12 @@ class Search {
                                                           : static_cast<uint8_t>(pos_.ply() - pos_.irreversible_ply());
   }
   bool fifty_move_draw() const { return root_reversible_ >= 0 && reversible_plies() >= 100; }
+  // Whether a search of this depth from the node may reach the fifty-move count (with a few
+  // plies of check extensions to spare).
+  bool near_fifty_move_draw(int32_t depth) const {
+    return root_reversible_ >= 0 && reversible_plies() + depth + FIFTY_MOVE_MARGIN >= 100;
+  }
+  int32_t fifty_move_score();
   void hand_up_line(int plies, Move m, bool from_child);
   void note_ply() {
     const int p = pos_.ply() - root_ply_;

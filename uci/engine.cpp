@@ -58,6 +58,9 @@ std::string quote(const std::string& text) {
   return text.size() <= QUOTE_LENGTH ? text : text.substr(0, QUOTE_LENGTH) + "...";
 }
 
+// An option's value as its refusal quotes it: "nothing" when it was left out.
+std::string quote_value(const std::string& value) { return value.empty() ? std::string("nothing") : quote(value); }
+
 int64_t max_threads() {
   const unsigned n = std::thread::hardware_concurrency();
   return std::clamp<int64_t>(n, 1, MAX_THREADS_CEILING);
@@ -70,6 +73,9 @@ int64_t max_threads() {
 struct Engine {
   Engine() { searches.push_back(std::make_unique<Search>(table)); }
   Position position;
+  // The root the helper searches start from: the main search's reporter plays its lines out
+  // on the position while they may still be copying.
+  Position helper_root;
   bool has_position = true;
   int reversible_plies = 0;  // the position's count for the fifty-move rule
   // The console program's number of entries, without its book's room.
@@ -91,6 +97,7 @@ std::condition_variable stop_signal;
 bool stop_requested = false;
 bool pondering = false;
 GoArguments ponder_go;
+int ponder_side = 0;  // the side to move of the pondering search, which the hit plans for
 
 void request_stop() {
   {
@@ -213,7 +220,11 @@ class InfoReporter : public SearchObserver {
   void iteration_done(const Iteration& r) override {
     for (int k = 0; k < r.line_count; k++)
       send(info_line(pos_, r.depth, r.seldepth, k + 1, r.lines[k], "", r.elapsed, all_nodes(r.nodes)));
-    if (r.line_count > 0) last_shown = r.lines[0].moves[0];
+    if (r.line_count > 0) {
+      last_shown = r.lines[0].moves[0];
+      // Now, while the table still holds what the line shown took from it.
+      last_reply = expected_reply(pos_, engine->table, r.lines[0]);
+    }
   }
   void root_move_started(int32_t depth, Move m, int number) override {
     if (clock_ms() - start_ < CURRMOVE_AFTER_MS) return;
@@ -221,6 +232,7 @@ class InfoReporter : public SearchObserver {
          std::to_string(number));
   }
   Move last_shown = 0;
+  Move last_reply = 0;  // the reply the line last shown expects
 
  private:
   Position pos_;
@@ -254,6 +266,7 @@ void search_job(SearchPlan plan, std::vector<Move> root_moves, int multi_pv) {
   }
   InfoReporter reporter(e.position, start);
   std::vector<std::thread> helpers;
+  if (e.searches.size() > 1) e.helper_root = e.position;
   for (size_t i = 0; i < e.searches.size(); i++) e.searches[i]->clear_history();
   for (size_t i = 1; i < e.searches.size(); i++) {
     SearchLimits h = limits;
@@ -265,12 +278,15 @@ void search_job(SearchPlan plan, std::vector<Move> root_moves, int multi_pv) {
     h.multi_pv = 1;
     h.keep_deeper_entries = true;
     h.first_depth = 1 + static_cast<int>(i % 2);
-    helpers.emplace_back([&e, i, h] { e.searches[i]->run(e.position, h); });
+    helpers.emplace_back([&e, i, h] { e.searches[i]->run(e.helper_root, h); });
   }
   Search& main = *e.searches[0];
   const Move m = main.run(e.position, limits, &reporter);
   for (size_t i = 1; i < e.searches.size(); i++) e.searches[i]->request_stop();
   for (std::thread& t : helpers) t.join();
+  // The ponder move is the reply of the line shown last: the table may since have lost the
+  // entry that line took its second move from.
+  Move reply = reporter.last_reply;
   if (m == 0) {
     send(in_check(e.position) ? "info depth 0 score mate 0" : "info depth 0 score cp 0");
   } else if (reporter.last_shown != m || main.played_score_is_lower_bound()) {
@@ -279,6 +295,7 @@ void search_job(SearchPlan plan, std::vector<Move> root_moves, int multi_pv) {
     if (line.length == 0 || line.moves[0] != m) line = {main.last_score(), 1, {m}};
     send(info_line(e.position, main.played_depth(), 0, 1, line, main.played_score_is_lower_bound() ? " lowerbound" : "",
                    clock_ms() - start, all_nodes(main.nodes())));
+    reply = expected_reply(e.position, e.table, line);
   }
   {
     std::unique_lock<std::mutex> lock(stop_mutex);
@@ -286,7 +303,6 @@ void search_job(SearchPlan plan, std::vector<Move> root_moves, int multi_pv) {
   }
   std::string answer = "bestmove " + (m ? move_text(e.position, m) : std::string("0000"));
   if (m) {
-    const Move reply = expected_reply(e.position, e.table, main.played_line());
     if (reply) {
       e.position.make_move(m);
       answer += " ponder " + move_text(e.position, reply);
@@ -355,7 +371,7 @@ void uci_command() {
 bool spin_value(const std::string& name, const std::string& value, int64_t min, int64_t max, int64_t& v) {
   if (read_number(value, v) && v >= min && v <= max) return true;
   send("info string " + name + " takes a whole number from " + std::to_string(min) + " to " + std::to_string(max) +
-       ", not " + quote(value.empty() ? std::string("nothing") : value) + ": it stays as it was");
+       ", not " + quote_value(value) + ": it stays as it was");
   return false;
 }
 
@@ -397,7 +413,7 @@ void setoption_command(const std::vector<std::string>& words) {
   if (key == "uci_variant") {
     const std::string variant = lower(value);
     if (variant != "chess" && variant != "knightmate") {
-      send("info string UCI_Variant is chess or knightmate, not " + quote(value) + ": it stays as it was");
+      send("info string UCI_Variant is chess or knightmate, not " + quote_value(value) + ": it stays as it was");
       return;
     }
     finish_search();
@@ -420,7 +436,7 @@ void setoption_command(const std::vector<std::string>& words) {
   } else if (key == "ponder") {
     const std::string b = lower(value);
     if (b != "true" && b != "false") {
-      send("info string Ponder is true or false, not " + quote(value) + ": it stays as it was");
+      send("info string Ponder is true or false, not " + quote_value(value) + ": it stays as it was");
       return;
     }
     engine->ponder = b == "true";
@@ -547,6 +563,7 @@ void go_command(const std::vector<std::string>& words) {
   }
   const SearchPlan plan = plan_search(go, engine->position.side_to_move(), engine->move_overhead);
   const int multi_pv = engine->multi_pv;
+  ponder_side = engine->position.side_to_move();
   start_job([plan, root_moves, multi_pv] { search_job(plan, root_moves, multi_pv); }, ponder, go);
 }
 
@@ -556,7 +573,7 @@ void ponderhit_command() {
   std::lock_guard<std::mutex> lock(stop_mutex);
   if (!worker.joinable() || !pondering) return;
   pondering = false;
-  const SearchPlan plan = plan_search(ponder_go, engine->position.side_to_move(), engine->move_overhead);
+  const SearchPlan plan = plan_search(ponder_go, ponder_side, engine->move_overhead);
   const int64_t now = clock_ms();
   engine->searches[0]->retime(now + plan.soft_ms, plan.hard_ms > 0 ? now + plan.hard_ms : 0);
   stop_signal.notify_all();

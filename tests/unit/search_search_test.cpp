@@ -407,3 +407,31 @@ TEST_F(SearchTest, AStopEndsTheSearchAtOnce) {
 
 }  // namespace
 }  // namespace tobrik::testing
+
+namespace tobrik::testing {
+namespace {
+
+// The fifty-move rule as tobrik-uci asks for it: a node 100 reversible plies after the last
+// capture or pawn move is a draw, unless the move that got there mated; and a table filled
+// while the count was low lends no score to the same positions once it is high.
+TEST(FiftyMoveRule, DrawAtTheCountMateBeforeItAndNoStaleTableScores) {
+  TranspositionTable table;
+  const auto search = std::make_unique<Search>(table);
+  const auto run = [&](const char* fen, int reversible, int32_t depth) {
+    SearchLimits limits;
+    limits.depth = depth;
+    limits.root_reversible_plies = reversible;
+    search->run(position_of(fen, false), limits);
+    return search->last_score();
+  };
+  const char* rook = "8/8/8/4k3/8/8/8/R3K3 w - -";
+  const char* mate = "6k1/8/6K1/8/8/8/8/R7 w - -";
+  EXPECT_GT(run(rook, 0, 4), 400);  // the table now holds the rook's worth
+  EXPECT_EQ(run(rook, 98, 4), 0);
+  EXPECT_EQ(run(rook, 99, 2), 0);
+  EXPECT_EQ(run(mate, 99, 3), MATE_SCORE);  // Ra8 mates on the hundredth ply
+  EXPECT_GT(run(rook, -1, 4), 400);         // no rule: the console's search
+}
+
+}  // namespace
+}  // namespace tobrik::testing
