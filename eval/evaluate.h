@@ -81,14 +81,18 @@ inline EvalView eval_view(const Position& pos) {
 
 // The view of the position after a move without MOVE_SPECIAL of piece from `from` to `to`,
 // onto a square that holds victim (EMPTY for none), from the position before it.
+// The index of each piece code's set among a view's pawns and rooks (in the order of the
+// view's fields), 4 for the codes the view has no set of.
+inline constexpr uint8_t view_set_index[PIECE_CODES] = {4, 4, 4, 2, 4, 4, 0, 4, 4, 3, 4, 4, 1};
 inline EvalView eval_view_after(const Position& pos, int from, int to, int piece, int victim) {
-  const Bitboard f = bit(from), t = bit(to);
-  // The squares whose occupancy by the piece code changes.
-  const auto change = [&](int code) { return (piece == code ? f | t : 0) ^ (victim == code ? t : 0); };
-  return {pos.pieces(WHITE_PAWN) ^ change(WHITE_PAWN),
-          pos.pieces(BLACK_PAWN) ^ change(BLACK_PAWN),
-          pos.pieces(WHITE_ROOK) ^ change(WHITE_ROOK),
-          pos.pieces(BLACK_ROOK) ^ change(BLACK_ROOK),
+  Bitboard sets[5] = {pos.pieces(WHITE_PAWN), pos.pieces(BLACK_PAWN), pos.pieces(WHITE_ROOK), pos.pieces(BLACK_ROOK),
+                      0};
+  sets[view_set_index[piece]] ^= bit(from) | bit(to);
+  sets[view_set_index[victim]] ^= bit(to);
+  return {sets[0],
+          sets[1],
+          sets[2],
+          sets[3],
           pos.value_sum() + pos.square_value(piece, to) - pos.square_value(piece, from) -
               pos.square_value(victim, to),
           pos.key() ^ side_key(0) ^ side_key(1) ^ piece_keys[piece][from] ^ piece_keys[piece][to] ^
