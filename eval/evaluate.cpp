@@ -114,11 +114,10 @@ void fill_pawn_entry(PawnEntry& e, Bitboard white_pawns, Bitboard black_pawns) {
        w.occupied & ~b.occupied, pawn_terms_of(white_pawns, black_pawns, w, b)};
 }
 
-int32_t evaluate_filling(const EvalView& pos, const AttackCounts& white, const AttackCounts& black,
-                         EvalContext& ctx) {
-  const Bitboard white_pawns = pos.white_pawns, black_pawns = pos.black_pawns;
-  fill_pawn_entry(ctx.pawns.slot(white_pawns, black_pawns), white_pawns, black_pawns);
-  return evaluate(pos, white, black, ctx);
+const PawnEntry& filled_pawn_entry(PawnCache& cache, Bitboard white_pawns, Bitboard black_pawns) {
+  PawnEntry& e = cache.slot(white_pawns, black_pawns);
+  fill_pawn_entry(e, white_pawns, black_pawns);
+  return e;
 }
 
 TOBRIK_POPCOUNT_CLONES
