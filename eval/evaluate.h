@@ -169,6 +169,10 @@ constexpr int32_t CONTROL_BOUND = [] {
   return sum;
 }();
 
+// The highest score that a side can get, whoever is to move, in a position whose static
+// terms are `terms`, before the bound on the sum.
+constexpr int32_t score_bound(int32_t terms, int side) { return (side == 0 ? terms : -terms) + CONTROL_BOUND; }
+
 // The score of a sum of both parts from the side to move's point of view: bounded, then
 // negated when Black is to move.
 inline int32_t side_score(const EvalView& pos, int32_t sum) {

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "eval/evaluate.h"
 #include "position/movegen.h"
 #include "search/search.h"
@@ -16,13 +18,13 @@ inline int32_t Search::qsearch_node(int32_t alpha, int32_t beta, const BothCount
 }
 
 // The same for the child that a legal move m (any kind but en passant) leads to, taken
-// before the move is made, from the child's counts and the view of its position: a child
-// that stands pat at once is never made.
+// before the move is made, from the child's counts, the view of its position and its static
+// terms: a child that stands pat at once is never made.
 [[gnu::always_inline]] inline int32_t Search::qsearch_child(int32_t alpha, int32_t beta, const BothCounts& counts,
-                                                            Move m, const EvalView& view) {
+                                                            Move m, const EvalView& view, int32_t terms) {
   nodes_++;
   if (stop_poll_due() && poll_stop()) return 0;
-  const int32_t stand_pat = evaluate_in_line(view, counts.side[0], counts.side[1], eval_);
+  const int32_t stand_pat = side_score(view, terms + control_term(counts.side[0], counts.side[1]));
   if (stand_pat >= beta || qsearch_nodes_left_ == 0 || view.ply - root_ply_ >= MAX_SEARCH_PLY) return stand_pat;
   pos_.make_move(m);
   const int32_t score = qsearch_moves(alpha, beta, counts, stand_pat);
@@ -55,12 +57,34 @@ int32_t Search::qsearch_moves(int32_t alpha, int32_t beta, const BothCounts& cou
     const KingGuard::Verdict verdict = guard.verdict(m, piece, victim);
     if (verdict == KingGuard::ILLEGAL) continue;
     int32_t score;
-    BothCounts child = counts;
+    BothCounts child;
     if (kind_of(m, piece) != MoveKind::EN_PASSANT) [[likely]] {  // counted and evaluated before it is made
-      count_move_ahead(pos_, child, m, piece, victim, occupied);
-      if (verdict == KingGuard::LOOK && king_attacked_after(pos_, m, piece, child.side[side ^ 1])) continue;
-      score = -qsearch_child(-beta, -alpha, child, m, eval_view_after(pos_, m, piece, victim));
+      if (verdict == KingGuard::LOOK) {
+        child = counts;
+        count_move_ahead(pos_, child, m, piece, victim, occupied);
+        if (king_attacked_after(pos_, m, piece, child.side[side ^ 1])) continue;
+      }
+      const EvalView view = eval_view_after(pos_, m, piece, victim);
+      const int32_t terms = static_terms(view, eval_);
+      if (const int32_t bound = score_bound(terms, side); bound <= std::min(best, alpha) && bound >= -EVAL_LIMIT) {
+        // Whatever its square control, the child stands pat (its score is at most alpha here)
+        // and changes nothing (it is at most the best): it is counted as a node, no more. The
+        // evaluation's bound on the sum only brings a score nearer to 0, so bound holds for it
+        // once it is no lower than -EVAL_LIMIT.
+        nodes_++;
+        if (stop_poll_due() && poll_stop()) {
+          move_sp_ = base;
+          return 0;
+        }
+        continue;
+      }
+      if (verdict == KingGuard::LEGAL) {
+        child = counts;
+        count_move_ahead(pos_, child, m, piece, victim, occupied);
+      }
+      score = -qsearch_child(-beta, -alpha, child, m, view, terms);
     } else {
+      child = counts;
       pos_.make_move(m);
       if (verdict == KingGuard::LOOK && mover_left_king_attacked(pos_)) {  // left in check
         pos_.unmake_move();
@@ -97,7 +121,7 @@ int32_t Search::counted_node(int32_t alpha, int32_t beta, const BothCounts& coun
 
 TOBRIK_POPCOUNT_CLONES
 int32_t Search::counted_child(int32_t alpha, int32_t beta, const BothCounts& counts, Move m, const EvalView& view) {
-  return qsearch_child(alpha, beta, counts, m, view);
+  return qsearch_child(alpha, beta, counts, m, view, static_terms(view, eval_));
 }
 
 int32_t Search::quiescence(const Position& pos, int32_t alpha, int32_t beta, int plies_below_root) {

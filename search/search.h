@@ -171,7 +171,8 @@ class Search {
   // The quiescence search (qsearch.cpp). The functions compiled twice are called from that
   // file alone: the others call qsearch_leaf.
   int32_t qsearch_node(int32_t alpha, int32_t beta, const BothCounts& counts);
-  int32_t qsearch_child(int32_t alpha, int32_t beta, const BothCounts& counts, Move m, const EvalView& view);
+  int32_t qsearch_child(int32_t alpha, int32_t beta, const BothCounts& counts, Move m, const EvalView& view,
+                        int32_t terms);
   TOBRIK_POPCOUNT_CLONES int32_t qsearch_moves(int32_t alpha, int32_t beta, const BothCounts& counts,
                                                int32_t stand_pat);
   TOBRIK_POPCOUNT_CLONES int32_t counted_node(int32_t alpha, int32_t beta, const BothCounts& counts);
