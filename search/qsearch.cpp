@@ -32,6 +32,39 @@ inline int32_t Search::qsearch_node(int32_t alpha, int32_t beta, const BothCount
   return score;
 }
 
+// The child that move m (any kind but en passant, which the guard did not find illegal)
+// leads to, searched before the move is made (as qsearch_child) with the window alpha, beta
+// of this node, the mover's: its score from here goes to score. Returns false, with nothing
+// searched, when the move leaves the mover's king attacked (look: the guard could not tell).
+// A child that would stand pat, whatever its square control, with a score no higher than
+// alpha and floor (the best score so far here) is counted as a node, no more: score gets
+// a score that changes nothing here either (the evaluation's bound on the sum only brings a
+// score nearer to 0, so the bound holds for it once it is no lower than -EVAL_LIMIT).
+[[gnu::always_inline]] inline bool Search::child_ahead(int32_t alpha, int32_t beta, int32_t floor,
+                                                       const BothCounts& counts, Move m, int piece, int victim,
+                                                       Bitboard occupied, bool look, int32_t& score) {
+  const int side = colour_of[piece];
+  BothCounts child;
+  if (look) {
+    child = counts;
+    count_move_ahead(pos_, child, m, piece, victim, occupied);
+    if (king_attacked_after(pos_, m, piece, child.side[side ^ 1])) return false;
+  }
+  const EvalView view = eval_view_after(pos_, m, piece, victim);
+  const int32_t terms = static_terms(view, eval_);
+  if (const int32_t bound = score_bound(terms, side); bound <= std::min(floor, alpha) && bound >= -EVAL_LIMIT) {
+    nodes_++;
+    score = stop_poll_due() && poll_stop() ? 0 : bound;
+    return true;
+  }
+  if (!look) {
+    child = counts;
+    count_move_ahead(pos_, child, m, piece, victim, occupied);
+  }
+  score = -qsearch_child(-beta, -alpha, child, m, view, terms);
+  return true;
+}
+
 // The rest of a node whose static score stays below beta: its captures, one by one.
 // Compiled twice, once with the processor's population count where it has one: the
 // evaluation inlined into it counts with it.
@@ -57,34 +90,11 @@ int32_t Search::qsearch_moves(int32_t alpha, int32_t beta, const BothCounts& cou
     const KingGuard::Verdict verdict = guard.verdict(m, piece, victim);
     if (verdict == KingGuard::ILLEGAL) continue;
     int32_t score;
-    BothCounts child;
     if (kind_of(m, piece) != MoveKind::EN_PASSANT) [[likely]] {  // counted and evaluated before it is made
-      if (verdict == KingGuard::LOOK) {
-        child = counts;
-        count_move_ahead(pos_, child, m, piece, victim, occupied);
-        if (king_attacked_after(pos_, m, piece, child.side[side ^ 1])) continue;
-      }
-      const EvalView view = eval_view_after(pos_, m, piece, victim);
-      const int32_t terms = static_terms(view, eval_);
-      if (const int32_t bound = score_bound(terms, side); bound <= std::min(best, alpha) && bound >= -EVAL_LIMIT) {
-        // Whatever its square control, the child stands pat (its score is at most alpha here)
-        // and changes nothing (it is at most the best): it is counted as a node, no more. The
-        // evaluation's bound on the sum only brings a score nearer to 0, so bound holds for it
-        // once it is no lower than -EVAL_LIMIT.
-        nodes_++;
-        if (stop_poll_due() && poll_stop()) {
-          move_sp_ = base;
-          return 0;
-        }
+      if (!child_ahead(alpha, beta, best, counts, m, piece, victim, occupied, verdict == KingGuard::LOOK, score))
         continue;
-      }
-      if (verdict == KingGuard::LEGAL) {
-        child = counts;
-        count_move_ahead(pos_, child, m, piece, victim, occupied);
-      }
-      score = -qsearch_child(-beta, -alpha, child, m, view, terms);
     } else {
-      child = counts;
+      BothCounts child = counts;
       pos_.make_move(m);
       if (verdict == KingGuard::LOOK && mover_left_king_attacked(pos_)) {  // left in check
         pos_.unmake_move();
@@ -120,8 +130,9 @@ int32_t Search::counted_node(int32_t alpha, int32_t beta, const BothCounts& coun
 }
 
 TOBRIK_POPCOUNT_CLONES
-int32_t Search::counted_child(int32_t alpha, int32_t beta, const BothCounts& counts, Move m, const EvalView& view) {
-  return qsearch_child(alpha, beta, counts, m, view, static_terms(view, eval_));
+bool Search::counted_leaf(int32_t alpha, int32_t beta, int32_t floor, const BothCounts& counts, Move m, int piece,
+                          int victim, Bitboard occupied, bool look, int32_t& score) {
+  return child_ahead(alpha, beta, floor, counts, m, piece, victim, occupied, look, score);
 }
 
 int32_t Search::quiescence(const Position& pos, int32_t alpha, int32_t beta, int plies_below_root) {
@@ -136,12 +147,12 @@ int32_t Search::qsearch_leaf(int32_t alpha, int32_t beta, const BothCounts& coun
   return counted_node(alpha, beta, counts);
 }
 
-// The same for the leaf that a legal move m (any kind but en passant) leads to, taken before
-// the move is made.
-int32_t Search::qsearch_leaf_ahead(int32_t alpha, int32_t beta, const BothCounts& counts, Move m,
-                                   const EvalView& view) {
+// The same for a leaf of the full-width search that move m leads to, as child_ahead, with a
+// fresh node budget.
+bool Search::qsearch_leaf_ahead(int32_t alpha, int32_t beta, int32_t floor, const BothCounts& counts, Move m,
+                                int piece, int victim, Bitboard occupied, bool look, int32_t& score) {
   qsearch_nodes_left_ = QSEARCH_NODE_BUDGET;
-  return counted_child(alpha, beta, counts, m, view);
+  return counted_leaf(alpha, beta, floor, counts, m, piece, victim, occupied, look, score);
 }
 
 }  // namespace tobrik

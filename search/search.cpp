@@ -92,10 +92,8 @@ int32_t Search::search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCoun
     int32_t score;
     if (child_depth == 0 && kind_of(m, piece) != MoveKind::EN_PASSANT) {
       // A leaf, counted and evaluated before its move is made: one that stands pat is never made.
-      BothCounts child = counts;
-      count_move_ahead(pos_, child, m, piece, victim, occupied);
-      if (verdict == KingGuard::LOOK && king_attacked_after(pos_, m, piece, child.side[side ^ 1])) continue;
-      score = -qsearch_leaf_ahead(-beta, -alpha, child, m, eval_view_after(pos_, m, piece, victim));
+      if (!qsearch_leaf_ahead(alpha, beta, best, counts, m, piece, victim, occupied, verdict == KingGuard::LOOK, score))
+        continue;
     } else {
       pos_.make_move(m);
       if (verdict == KingGuard::LOOK && mover_left_king_attacked(pos_)) {  // left in check

@@ -176,10 +176,14 @@ class Search {
   TOBRIK_POPCOUNT_CLONES int32_t qsearch_moves(int32_t alpha, int32_t beta, const BothCounts& counts,
                                                int32_t stand_pat);
   TOBRIK_POPCOUNT_CLONES int32_t counted_node(int32_t alpha, int32_t beta, const BothCounts& counts);
-  TOBRIK_POPCOUNT_CLONES int32_t counted_child(int32_t alpha, int32_t beta, const BothCounts& counts, Move m,
-                                               const EvalView& view);
+  bool child_ahead(int32_t alpha, int32_t beta, int32_t floor, const BothCounts& counts, Move m, int piece,
+                   int victim, Bitboard occupied, bool look, int32_t& score);
+  TOBRIK_POPCOUNT_CLONES bool counted_leaf(int32_t alpha, int32_t beta, int32_t floor, const BothCounts& counts,
+                                           Move m, int piece, int victim, Bitboard occupied, bool look,
+                                           int32_t& score);
   int32_t qsearch_leaf(int32_t alpha, int32_t beta, const BothCounts& counts);
-  int32_t qsearch_leaf_ahead(int32_t alpha, int32_t beta, const BothCounts& counts, Move m, const EvalView& view);
+  bool qsearch_leaf_ahead(int32_t alpha, int32_t beta, int32_t floor, const BothCounts& counts, Move m, int piece,
+                          int victim, Bitboard occupied, bool look, int32_t& score);
 
   // The root (root.cpp).
   int32_t search_root_move(Move m, int32_t d, int32_t alpha, int32_t beta, const BothCounts& counts);
