@@ -119,6 +119,19 @@ int32_t evaluate(const EvalView& pos, const AttackCounts& white, const AttackCou
 // The same with the attacks counted here.
 int32_t evaluate(const Position& pos, EvalContext& ctx);
 
+// x % 17 by two multiplications: the low 64 bits of x times 2^64 / 17 (rounded up) are the
+// fraction x / 17 less its whole part, which times 17 gives the remainder in the top bits.
+// Where the compiler has no 128-bit product, the division.
+constexpr uint32_t remainder_of_17(uint32_t x) {
+#if defined(__SIZEOF_INT128__)
+  constexpr uint64_t inverse = ~uint64_t{0} / 17 + 1;
+  __extension__ using Product = unsigned __int128;
+  return static_cast<uint32_t>((static_cast<Product>(inverse * x) * 17) >> 64);
+#else
+  return x % 17;
+#endif
+}
+
 // Fills the entry of a pawn structure and returns it; out of line, as it is rarely needed.
 [[gnu::noinline]] const PawnEntry& filled_pawn_entry(PawnCache& cache, Bitboard white_pawns, Bitboard black_pawns);
 
@@ -138,7 +151,7 @@ inline int32_t static_terms(const EvalView& pos, EvalContext& ctx) {
   const Bitboard white_rooks = pos.white_rooks, black_rooks = pos.black_rooks;
   sum += 20 * (std::popcount(white_rooks & pawns->open) - std::popcount(black_rooks & pawns->open)) +
          10 * (std::popcount(white_rooks & pawns->white_half) - std::popcount(black_rooks & pawns->black_half));
-  return sum + static_cast<int32_t>((pos.key ^ ctx.noise_seed) % 17) - 8;
+  return sum + static_cast<int32_t>(remainder_of_17(pos.key ^ ctx.noise_seed)) - 8;
 }
 
 // The second: square control, from White's point of view. Where one side's count is the

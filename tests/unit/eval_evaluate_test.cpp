@@ -335,5 +335,12 @@ TEST_F(EvaluateTest, PartsMakeTheScoreAndTheControlTermStaysWithinItsBound) {
   EXPECT_EQ(control_term(everywhere, everywhere), 0);
 }
 
+// The remainder by 17 of the noise term, by multiplication, for words across the whole range.
+TEST(RemainderOf17Test, AgreesWithTheDivision) {
+  for (uint32_t x : {0u, 1u, 16u, 17u, 18u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFEEu, 0xFFFFFFEFu, 0xFFFFFFFFu})
+    EXPECT_EQ(remainder_of_17(x), x % 17) << x;
+  for (uint64_t x = 0; x <= 0xFFFFFFFFu; x += 65521) EXPECT_EQ(remainder_of_17(static_cast<uint32_t>(x)), x % 17) << x;
+}
+
 }  // namespace
 }  // namespace tobrik::testing
