@@ -44,6 +44,11 @@ inline int32_t Search::qsearch_node(int32_t alpha, int32_t beta, const BothCount
                                                        const BothCounts& counts, Move m, int piece, int victim,
                                                        Bitboard occupied, bool look, int32_t& score) {
   const int side = colour_of[piece];
+  if (look && (m & MOVE_SPECIAL) && is_king(piece) && pos_.pieces(side, WHITE_KING) == bit(move_from(m))) {
+    // Castling by the one king: legal or not as the squares attacked now tell.
+    if (castling_lands_attacked(m, attacked_squares(counts.side[side ^ 1]))) return false;
+    look = false;
+  }
   BothCounts child;
   if (look) {
     child = counts;

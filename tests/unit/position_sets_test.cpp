@@ -111,6 +111,9 @@ struct Walk {
       pos.make_move(m);
       if (!en_passant && attacked_ahead != mover_left_king_attacked(pos))
         fail(std::string("the king's attack told before ").append(text));
+      if (kind_of(m, piece) == MoveKind::CASTLING && !several(pos.pieces(us, WHITE_KING)) &&
+          castling_lands_attacked(m, attacked_squares(before.side[us ^ 1])) != mover_left_king_attacked(pos))
+        fail(std::string("the castling king's attack told before ").append(text));
       // The guard's verdict before the move against the look after it.
       if (verdict != KingGuard::LOOK && (verdict == KingGuard::ILLEGAL) != mover_left_king_attacked(pos))
         fail(std::string("the king guard's verdict on ").append(text));
