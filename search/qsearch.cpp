@@ -44,9 +44,12 @@ inline int32_t Search::qsearch_node(int32_t alpha, int32_t beta, const BothCount
                                                        const BothCounts& counts, Move m, int piece, int victim,
                                                        Bitboard occupied, bool look, int32_t& score) {
   const int side = colour_of[piece];
-  if (look && (m & MOVE_SPECIAL) && is_king(piece) && pos_.pieces(side, WHITE_KING) == bit(move_from(m))) {
-    // Castling by the one king: legal or not as the squares attacked now tell.
-    if (castling_lands_attacked(m, attacked_squares(counts.side[side ^ 1]))) return false;
+  if (look && is_king(piece) && pos_.pieces(side, WHITE_KING) == bit(move_from(m))) {
+    // The one king's move: legal or not as the squares attacked now tell.
+    const Bitboard enemy_attacks = attacked_squares(counts.side[side ^ 1]);
+    if ((m & MOVE_SPECIAL) ? castling_lands_attacked(m, enemy_attacks)
+                           : king_step_lands_attacked(pos_, move_from(m), move_to(m), enemy_attacks))
+      return false;
     look = false;
   }
   BothCounts child;
