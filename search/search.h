@@ -169,7 +169,7 @@ class Search {
   void credit_history(Move best_move, int32_t depth);
 
   // The quiescence search (qsearch.cpp). The functions compiled twice are called from that
-  // file alone: the others call qsearch_leaf.
+  // file alone: the others call qsearch_leaf and qsearch_leaf_ahead.
   int32_t qsearch_node(int32_t alpha, int32_t beta, const BothCounts& counts);
   int32_t qsearch_child(int32_t alpha, int32_t beta, const BothCounts& counts, Move m, const EvalView& view,
                         int32_t terms);
