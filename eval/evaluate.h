@@ -81,14 +81,18 @@ inline EvalView eval_view(const Position& pos) {
 
 // The view of the position after a move without MOVE_SPECIAL of piece from `from` to `to`,
 // onto a square that holds victim (EMPTY for none), from the position before it.
+// The index of each piece code's set among a view's pawns and rooks (in the order of the
+// view's fields), 4 for the codes the view has no set of.
+inline constexpr uint8_t view_set_index[PIECE_CODES] = {4, 4, 4, 2, 4, 4, 0, 4, 4, 3, 4, 4, 1};
 inline EvalView eval_view_after(const Position& pos, int from, int to, int piece, int victim) {
-  const Bitboard f = bit(from), t = bit(to);
-  // The squares whose occupancy by the piece code changes.
-  const auto change = [&](int code) { return (piece == code ? f | t : 0) ^ (victim == code ? t : 0); };
-  return {pos.pieces(WHITE_PAWN) ^ change(WHITE_PAWN),
-          pos.pieces(BLACK_PAWN) ^ change(BLACK_PAWN),
-          pos.pieces(WHITE_ROOK) ^ change(WHITE_ROOK),
-          pos.pieces(BLACK_ROOK) ^ change(BLACK_ROOK),
+  Bitboard sets[5] = {pos.pieces(WHITE_PAWN), pos.pieces(BLACK_PAWN), pos.pieces(WHITE_ROOK), pos.pieces(BLACK_ROOK),
+                      0};
+  sets[view_set_index[piece]] ^= bit(from) | bit(to);
+  sets[view_set_index[victim]] ^= bit(to);
+  return {sets[0],
+          sets[1],
+          sets[2],
+          sets[3],
           pos.value_sum() + pos.square_value(piece, to) - pos.square_value(piece, from) -
               pos.square_value(victim, to),
           pos.key() ^ side_key(0) ^ side_key(1) ^ piece_keys[piece][from] ^ piece_keys[piece][to] ^
@@ -115,31 +119,46 @@ int32_t evaluate(const EvalView& pos, const AttackCounts& white, const AttackCou
 // The same with the attacks counted here.
 int32_t evaluate(const Position& pos, EvalContext& ctx);
 
-// Fills the entry of the current pawn structure, then evaluates with it at hand. Evaluation
-// passes on to it at the end, so that no value of its own is kept over the call.
-[[gnu::noinline]] int32_t evaluate_filling(const EvalView& pos, const AttackCounts& white, const AttackCounts& black,
-                                           EvalContext& ctx);
+// x % 17 by two multiplications: the low 64 bits of x times 2^64 / 17 (rounded up) are the
+// fraction x / 17 less its whole part, which times 17 gives the remainder in the top bits.
+// Where the compiler has no 128-bit product, the division.
+constexpr uint32_t remainder_of_17(uint32_t x) {
+#if defined(__SIZEOF_INT128__)
+  constexpr uint64_t inverse = ~uint64_t{0} / 17 + 1;
+  __extension__ using Product = unsigned __int128;
+  return static_cast<uint32_t>((static_cast<Product>(inverse * x) * 17) >> 64);
+#else
+  return x % 17;
+#endif
+}
 
-// The score as evaluate gives it, for callers that take it into their own code; it counts
-// with the processor's population count where the caller is compiled with it.
-inline int32_t evaluate_in_line(const EvalView& pos, const AttackCounts& white, const AttackCounts& black,
-                                EvalContext& ctx) {
+// Fills the entry of a pawn structure and returns it; out of line, as it is rarely needed.
+[[gnu::noinline]] const PawnEntry& filled_pawn_entry(PawnCache& cache, Bitboard white_pawns, Bitboard black_pawns);
+
+// The evaluation in its two parts, for callers that take it into their own code (it counts
+// with the processor's population count where the caller is compiled with it), and that may
+// want the first part alone. The first: every term but square control, from White's point
+// of view (the square values, the pawn and rook terms, the noise).
+inline int32_t static_terms(const EvalView& pos, EvalContext& ctx) {
   const Bitboard white_pawns = pos.white_pawns, black_pawns = pos.black_pawns;
-  const PawnEntry& pawns = ctx.pawns.slot(white_pawns, black_pawns);
-  if (pawns.white != white_pawns || pawns.black != black_pawns) [[unlikely]]
-    return evaluate_filling(pos, white, black, ctx);
+  const PawnEntry* pawns = &ctx.pawns.slot(white_pawns, black_pawns);
+  if (pawns->white != white_pawns || pawns->black != black_pawns) [[unlikely]]
+    pawns = &filled_pawn_entry(ctx.pawns, white_pawns, black_pawns);
   int32_t sum = pos.value_sum;
-  sum += pawns.terms;
+  sum += pawns->terms;
   // A rook on a file without pawns of its own side: 20 when the file has no pawn at all,
   // 10 when it has the enemy's.
   const Bitboard white_rooks = pos.white_rooks, black_rooks = pos.black_rooks;
-  sum += 20 * (std::popcount(white_rooks & pawns.open) - std::popcount(black_rooks & pawns.open)) +
-         10 * (std::popcount(white_rooks & pawns.white_half) - std::popcount(black_rooks & pawns.black_half));
+  sum += 20 * (std::popcount(white_rooks & pawns->open) - std::popcount(black_rooks & pawns->open)) +
+         10 * (std::popcount(white_rooks & pawns->white_half) - std::popcount(black_rooks & pawns->black_half));
+  return sum + static_cast<int32_t>(remainder_of_17(pos.key ^ ctx.noise_seed)) - 8;
+}
 
-  // Square control: where one side's count is the higher, that side's weight. The counts are
-  // compared plane by plane from the bottom, as numbers are digit by digit: a plane where
-  // they differ decides for the side with the bit set there, whatever the planes below said.
-  // The top plane (a count of 16) is rare.
+// The second: square control, from White's point of view. Where one side's count is the
+// higher, that side's weight. The counts are compared plane by plane from the bottom, as
+// numbers are digit by digit: a plane where they differ decides for the side with the bit
+// set there, whatever the planes below said. The top plane (a count of 16) is rare.
+inline int32_t control_term(const AttackCounts& white, const AttackCounts& black) {
   const auto compare_plane = [](Bitboard& white_more, Bitboard& differ, Bitboard w, Bitboard b) {
     const Bitboard x = w ^ b;
     white_more ^= (white_more ^ w) & x;  // w where the plane differs, as it was elsewhere
@@ -149,15 +168,37 @@ inline int32_t evaluate_in_line(const EvalView& pos, const AttackCounts& white, 
   for (int i = 0; i < 4; i++) compare_plane(white_more, differ, white.plane[i], black.plane[i]);
   if (const Bitboard w = white.plane[4], b = black.plane[4]; w | b) compare_plane(white_more, differ, w, b);
   const Bitboard black_more = differ & ~white_more;
+  int32_t sum = 0;
   for (int k = 0; k < 3; k++)
     sum += (std::popcount(white_more & white_weight_bits[k]) -
             std::popcount(black_more & black_weight_bits[k])) << k;
+  return sum;
+}
 
-  sum += static_cast<int32_t>((pos.key ^ ctx.noise_seed) % 17) - 8;
+// The control term lies within this bound either way: the weight of every square.
+constexpr int32_t CONTROL_BOUND = [] {
+  int32_t sum = 0;
+  for (const int32_t w : control_weight) sum += w;
+  return sum;
+}();
+
+// The highest score that a side can get, whoever is to move, in a position whose static
+// terms are `terms`, before the bound on the sum.
+constexpr int32_t score_bound(int32_t terms, int side) { return (side == 0 ? terms : -terms) + CONTROL_BOUND; }
+
+// The score of a sum of both parts from the side to move's point of view: bounded, then
+// negated when Black is to move.
+inline int32_t side_score(const EvalView& pos, int32_t sum) {
   // One unsigned comparison tells whether the sum is outside [-EVAL_LIMIT, EVAL_LIMIT].
   if (static_cast<uint32_t>(sum + EVAL_LIMIT) > 2u * EVAL_LIMIT) [[unlikely]]
     sum = sum < 0 ? -EVAL_LIMIT : EVAL_LIMIT;
   return (pos.ply & 1) ? -sum : sum;
+}
+
+// The score as evaluate gives it, in line.
+inline int32_t evaluate_in_line(const EvalView& pos, const AttackCounts& white, const AttackCounts& black,
+                                EvalContext& ctx) {
+  return side_score(pos, static_terms(pos, ctx) + control_term(white, black));
 }
 inline int32_t evaluate_in_line(const Position& pos, const AttackCounts& white, const AttackCounts& black,
                                 EvalContext& ctx) {

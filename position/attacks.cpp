@@ -39,8 +39,8 @@ void count_castling(const Position& pos, BothCounts& c, int king, int king_from,
   const int side = colour_of[king];
   const Bitboard movers = bit(king_from) | bit(king_to) | bit(rook_from) | bit(rook_to);
   const Bitboard after = occupied ^ movers;
-  replace_attacks(c.side[side], piece_attacks(pos.knightmate(), king, king_from, occupied),
-                  piece_attacks(pos.knightmate(), king, king_to, after));
+  const std::array<Bitboard, 64>& king_moves = pos.knightmate() ? knight_jump_squares : king_step_squares;
+  replace_attacks(c.side[side], king_moves[king_from], king_moves[king_to]);
   replace_attacks(c.side[side], rook_attacks(rook_from, occupied), rook_attacks(rook_to, after));
   const Bitboard back_rank = RANK_1 << rank_of(king_from);
   const Bitboard straight = straight_sliders(pos, 0) | straight_sliders(pos, 1);

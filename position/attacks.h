@@ -363,6 +363,25 @@ inline void count_step(const Position& pos, BothCounts& c, int from, int to, int
     count_move_ahead(pos, c, m, piece, victim, occupied);
 }
 
+// Whether castling m, by the side's one king, leaves the king attacked, told before it is
+// made from the squares the opponent attacks then. No line into the square the king lands
+// on runs through the squares of king and rook but the back rank, where the king blocks it
+// before the move and the rook after it, and the rook's corner lies beyond: that square is
+// attacked after the move exactly when before.
+constexpr bool castling_lands_attacked(Move m, Bitboard enemy_attacks) { return (enemy_attacks & bit(move_to(m))) != 0; }
+
+// Whether the side to move's one king, moving from `from` to `to` (castling aside), stands
+// attacked there after the move, told before it is made from the squares the opponent
+// attacks then: of the lines into `to` only those through `from` open, and the piece taken
+// on `to` attacks nothing there.
+inline bool king_step_lands_attacked(const Position& pos, int from, int to, Bitboard enemy_attacks) {
+  if (enemy_attacks & bit(to)) return true;
+  const int enemy = pos.side_to_move() ^ 1;
+  const Bitboard occupied = pos.occupied() ^ bit(from);
+  return ((rook_attacks(to, occupied) & straight_sliders(pos, enemy)) |
+          (bishop_attacks(to, occupied) & diagonal_sliders(pos, enemy))) != 0;
+}
+
 // Whether the king of the side that makes move m of piece (the square king_square_of gives
 // it once the move is made) stands attacked after the move, told before it is made from the
 // opponent's counts after it.

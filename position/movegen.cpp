@@ -83,6 +83,9 @@ void captures_by_victim(Generator& g, int side, Bitboard enemy, Bitboard occupie
   const Bitboard knights = pos.pieces(side, WHITE_KNIGHT), bishops = pos.pieces(side, WHITE_BISHOP);
   const Bitboard rooks = pos.pieces(side, WHITE_ROOK), queens = pos.pieces(side, WHITE_QUEEN);
   const Bitboard last_rank = side == 0 ? RANK_8 : RANK_1;
+  // The squares the kings take on from a square, and those the knights do.
+  const std::array<Bitboard, 64>& king_takes = km ? knight_jump_squares : king_step_squares;
+  const std::array<Bitboard, 64>& knight_takes = km ? king_step_squares : knight_jump_squares;
   for (Bitboard victims = enemy & reach; victims;) {
     const int to = pop_square(victims);
     const int victim = pos.piece_on(to);
@@ -96,9 +99,9 @@ void captures_by_victim(Generator& g, int side, Bitboard enemy, Bitboard occupie
         else g.add_if_reaching(from, to, base_key(WHITE_PAWN, victim, defended));
       }
     }
-    Bitboard takers = kings & (km ? knight_jump_squares[to] : king_step_squares[to]);
+    Bitboard takers = kings & king_takes[to];
     if (limit >= order_value[WHITE_KNIGHT]) {
-      takers |= knights & (km ? king_step_squares[to] : knight_jump_squares[to]);
+      takers |= knights & knight_takes[to];
       const Bitboard diagonal = bishops | (limit >= order_value[WHITE_QUEEN] ? queens : 0);
       if (diagonal) takers |= bishop_attacks(to, occupied) & diagonal;
       const Bitboard straight = (limit >= order_value[WHITE_ROOK] ? rooks : 0) |

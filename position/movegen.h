@@ -43,10 +43,11 @@ MoveEntry* generate_moves(const Position& pos, Bitboard attacked, uint16_t thres
 // CAPTURE_KEY, which come before every quiet move, with the promotions and castling (the
 // generator's moves at that threshold); and all moves with a key below CAPTURE_KEY, which
 // come after them. Together they are the full generation's moves once each, keys alike,
-// the promotions and castling twice (their keys are below CAPTURE_KEY).
+// the promotions and castling twice (their keys are below CAPTURE_KEY). reach: as for
+// generate_moves; the squares the side to move attacks leave out no capture.
 inline MoveEntry* generate_good_captures(const Position& pos, Bitboard attacked, const uint16_t* history,
-                                         MoveEntry* out) {
-  return generate_moves(pos, attacked, CAPTURE_KEY, history, out);
+                                         MoveEntry* out, Bitboard reach = ~Bitboard{0}) {
+  return generate_moves(pos, attacked, CAPTURE_KEY, history, out, reach);
 }
 MoveEntry* generate_all_but_good_captures(const Position& pos, Bitboard attacked, const uint16_t* history,
                                           MoveEntry* out);

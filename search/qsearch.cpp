@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "eval/evaluate.h"
 #include "position/movegen.h"
 #include "search/search.h"
@@ -17,18 +19,59 @@ inline int32_t Search::qsearch_node(int32_t alpha, int32_t beta, const BothCount
 }
 
 // The same for the child that a legal move m (any kind but en passant) leads to, taken
-// before the move is made, from the child's counts and the view of its position: a child
-// that stands pat at once is never made.
+// before the move is made, from the child's counts, the view of its position and its static
+// terms: a child that stands pat at once is never made.
 [[gnu::always_inline]] inline int32_t Search::qsearch_child(int32_t alpha, int32_t beta, const BothCounts& counts,
-                                                            Move m, const EvalView& view) {
+                                                            Move m, const EvalView& view, int32_t terms) {
   nodes_++;
   if (stop_poll_due() && poll_stop()) return 0;
-  const int32_t stand_pat = evaluate_in_line(view, counts.side[0], counts.side[1], eval_);
+  const int32_t stand_pat = side_score(view, terms + control_term(counts.side[0], counts.side[1]));
   if (stand_pat >= beta || qsearch_nodes_left_ == 0 || view.ply - root_ply_ >= MAX_SEARCH_PLY) return stand_pat;
   pos_.make_move(m);
   const int32_t score = qsearch_moves(alpha, beta, counts, stand_pat);
   pos_.unmake_move();
   return score;
+}
+
+// The child that move m (any kind but en passant, which the guard did not find illegal)
+// leads to, searched before the move is made (as qsearch_child) with the window alpha, beta
+// of this node, the mover's: its score from here goes to score. Returns false, with nothing
+// searched, when the move leaves the mover's king attacked (look: the guard could not tell).
+// A child that would stand pat, whatever its square control, with a score no higher than
+// alpha and floor (the best score so far here) is counted as a node, no more: score gets
+// a score that changes nothing here either (the evaluation's bound on the sum only brings a
+// score nearer to 0, so the bound holds for it once it is no lower than -EVAL_LIMIT).
+[[gnu::always_inline]] inline bool Search::child_ahead(int32_t alpha, int32_t beta, int32_t floor,
+                                                       const BothCounts& counts, Move m, int piece, int victim,
+                                                       Bitboard occupied, bool look, int32_t& score) {
+  const int side = colour_of[piece];
+  if (look && is_king(piece) && pos_.pieces(side, WHITE_KING) == bit(move_from(m))) {
+    // The one king's move: legal or not as the squares attacked now tell.
+    const Bitboard enemy_attacks = attacked_squares(counts.side[side ^ 1]);
+    if ((m & MOVE_SPECIAL) ? castling_lands_attacked(m, enemy_attacks)
+                           : king_step_lands_attacked(pos_, move_from(m), move_to(m), enemy_attacks))
+      return false;
+    look = false;
+  }
+  BothCounts child;
+  if (look) {
+    child = counts;
+    count_move_ahead(pos_, child, m, piece, victim, occupied);
+    if (king_attacked_after(pos_, m, piece, child.side[side ^ 1])) return false;
+  }
+  const EvalView view = eval_view_after(pos_, m, piece, victim);
+  const int32_t terms = static_terms(view, eval_);
+  if (const int32_t bound = score_bound(terms, side); bound <= std::min(floor, alpha) && bound >= -EVAL_LIMIT) {
+    nodes_++;
+    score = stop_poll_due() && poll_stop() ? 0 : bound;
+    return true;
+  }
+  if (!look) {
+    child = counts;
+    count_move_ahead(pos_, child, m, piece, victim, occupied);
+  }
+  score = -qsearch_child(-beta, -alpha, child, m, view, terms);
+  return true;
 }
 
 // The rest of a node whose static score stays below beta: its captures, one by one.
@@ -56,12 +99,11 @@ int32_t Search::qsearch_moves(int32_t alpha, int32_t beta, const BothCounts& cou
     const KingGuard::Verdict verdict = guard.verdict(m, piece, victim);
     if (verdict == KingGuard::ILLEGAL) continue;
     int32_t score;
-    BothCounts child = counts;
     if (kind_of(m, piece) != MoveKind::EN_PASSANT) [[likely]] {  // counted and evaluated before it is made
-      count_move_ahead(pos_, child, m, piece, victim, occupied);
-      if (verdict == KingGuard::LOOK && king_attacked_after(pos_, m, piece, child.side[side ^ 1])) continue;
-      score = -qsearch_child(-beta, -alpha, child, m, eval_view_after(pos_, m, piece, victim));
+      if (!child_ahead(alpha, beta, best, counts, m, piece, victim, occupied, verdict == KingGuard::LOOK, score))
+        continue;
     } else {
+      BothCounts child = counts;
       pos_.make_move(m);
       if (verdict == KingGuard::LOOK && mover_left_king_attacked(pos_)) {  // left in check
         pos_.unmake_move();
@@ -97,8 +139,9 @@ int32_t Search::counted_node(int32_t alpha, int32_t beta, const BothCounts& coun
 }
 
 TOBRIK_POPCOUNT_CLONES
-int32_t Search::counted_child(int32_t alpha, int32_t beta, const BothCounts& counts, Move m, const EvalView& view) {
-  return qsearch_child(alpha, beta, counts, m, view);
+bool Search::counted_leaf(int32_t alpha, int32_t beta, int32_t floor, const BothCounts& counts, Move m, int piece,
+                          int victim, Bitboard occupied, bool look, int32_t& score) {
+  return child_ahead(alpha, beta, floor, counts, m, piece, victim, occupied, look, score);
 }
 
 int32_t Search::quiescence(const Position& pos, int32_t alpha, int32_t beta, int plies_below_root) {
@@ -114,12 +157,12 @@ int32_t Search::qsearch_leaf(int32_t alpha, int32_t beta, const BothCounts& coun
   return counted_node(alpha, beta, counts);
 }
 
-// The same for the leaf that a legal move m (any kind but en passant) leads to, taken before
-// the move is made.
-int32_t Search::qsearch_leaf_ahead(int32_t alpha, int32_t beta, const BothCounts& counts, Move m,
-                                   const EvalView& view) {
+// The same for a leaf of the full-width search that move m leads to, as child_ahead, with a
+// fresh node budget.
+bool Search::qsearch_leaf_ahead(int32_t alpha, int32_t beta, int32_t floor, const BothCounts& counts, Move m,
+                                int piece, int victim, Bitboard occupied, bool look, int32_t& score) {
   qsearch_nodes_left_ = QSEARCH_NODE_BUDGET;
-  return counted_child(alpha, beta, counts, m, view);
+  return counted_leaf(alpha, beta, floor, counts, m, piece, victim, occupied, look, score);
 }
 
 }  // namespace tobrik

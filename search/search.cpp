@@ -74,7 +74,8 @@ int32_t Search::search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCoun
   // before every quiet move: a cut by one of them spares generating the rest. Its children
   // leave the history counters alone, so the rest get the keys they would have got at once.
   bool captures_first = table_move == 0 && child_depth == 0;
-  move_sp_ = static_cast<int>((captures_first ? generate_good_captures(pos_, attacked, history_, moves_ + base)
+  move_sp_ = static_cast<int>((captures_first ? generate_good_captures(pos_, attacked, history_, moves_ + base,
+                                                                       attacked_squares(counts.side[side]))
                                               : generate_moves(pos_, attacked, 0, history_, moves_ + base)) -
                               moves_);
   if (table_move)
@@ -101,10 +102,8 @@ int32_t Search::search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCoun
     int32_t score;
     if (child_depth == 0 && kind_of(m, piece) != MoveKind::EN_PASSANT) {
       // A leaf, counted and evaluated before its move is made: one that stands pat is never made.
-      BothCounts child = counts;
-      count_move_ahead(pos_, child, m, piece, victim, occupied);
-      if (verdict == KingGuard::LOOK && king_attacked_after(pos_, m, piece, child.side[side ^ 1])) continue;
-      score = -qsearch_leaf_ahead(-beta, -alpha, child, m, eval_view_after(pos_, m, piece, victim));
+      if (!qsearch_leaf_ahead(alpha, beta, best, counts, m, piece, victim, occupied, verdict == KingGuard::LOOK, score))
+        continue;
     } else {
       pos_.make_move(m);
       if (verdict == KingGuard::LOOK && mover_left_king_attacked(pos_)) {  // left in check

@@ -251,16 +251,21 @@ class Search {
   void credit_history(Move best_move, int32_t depth);
 
   // The quiescence search (qsearch.cpp). The functions compiled twice are called from that
-  // file alone: the others call qsearch_leaf.
+  // file alone: the others call qsearch_leaf and qsearch_leaf_ahead.
   int32_t qsearch_node(int32_t alpha, int32_t beta, const BothCounts& counts);
-  int32_t qsearch_child(int32_t alpha, int32_t beta, const BothCounts& counts, Move m, const EvalView& view);
+  int32_t qsearch_child(int32_t alpha, int32_t beta, const BothCounts& counts, Move m, const EvalView& view,
+                        int32_t terms);
   TOBRIK_POPCOUNT_CLONES int32_t qsearch_moves(int32_t alpha, int32_t beta, const BothCounts& counts,
                                                int32_t stand_pat);
   TOBRIK_POPCOUNT_CLONES int32_t counted_node(int32_t alpha, int32_t beta, const BothCounts& counts);
-  TOBRIK_POPCOUNT_CLONES int32_t counted_child(int32_t alpha, int32_t beta, const BothCounts& counts, Move m,
-                                               const EvalView& view);
+  bool child_ahead(int32_t alpha, int32_t beta, int32_t floor, const BothCounts& counts, Move m, int piece,
+                   int victim, Bitboard occupied, bool look, int32_t& score);
+  TOBRIK_POPCOUNT_CLONES bool counted_leaf(int32_t alpha, int32_t beta, int32_t floor, const BothCounts& counts,
+                                           Move m, int piece, int victim, Bitboard occupied, bool look,
+                                           int32_t& score);
   int32_t qsearch_leaf(int32_t alpha, int32_t beta, const BothCounts& counts);
-  int32_t qsearch_leaf_ahead(int32_t alpha, int32_t beta, const BothCounts& counts, Move m, const EvalView& view);
+  bool qsearch_leaf_ahead(int32_t alpha, int32_t beta, int32_t floor, const BothCounts& counts, Move m, int piece,
+                          int victim, Bitboard occupied, bool look, int32_t& score);
 
   // The root (root.cpp).
   int32_t search_root_move(Move m, int32_t d, int32_t alpha, int32_t beta, const BothCounts& counts);

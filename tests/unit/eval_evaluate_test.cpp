@@ -313,5 +313,34 @@ TEST(EvalViewTest, ViewAfterAMoveIsTheViewOfTheMadePosition) {
   }
 }
 
+// The evaluation is its two parts put together, and the control term reaches its bound
+// exactly when one side alone attacks every square: the bound the search skips children by.
+TEST_F(EvaluateTest, PartsMakeTheScoreAndTheControlTermStaysWithinItsBound) {
+  Position pos = position_of("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq -");
+  prepare_pst(pos);
+  const BothCounts counts = count_both(pos);
+  EvalContext ctx{*cache_, 12345};
+  const EvalView view = eval_view(pos);
+  const int32_t terms = static_terms(view, ctx);
+  EXPECT_EQ(evaluate(pos, counts.side[0], counts.side[1], ctx),
+            side_score(view, terms + control_term(counts.side[0], counts.side[1])));
+  for (int side = 0; side < 2; side++)
+    EXPECT_LE(side == pos.side_to_move() ? evaluate(pos, counts.side[0], counts.side[1], ctx)
+                                         : -evaluate(pos, counts.side[0], counts.side[1], ctx),
+              score_bound(terms, side));
+
+  const AttackCounts everywhere{{~Bitboard{0}, 0, 0, 0, 0}}, nowhere{};
+  EXPECT_EQ(control_term(everywhere, nowhere), CONTROL_BOUND);
+  EXPECT_EQ(control_term(nowhere, everywhere), -CONTROL_BOUND);
+  EXPECT_EQ(control_term(everywhere, everywhere), 0);
+}
+
+// The remainder by 17 of the noise term, by multiplication, for words across the whole range.
+TEST(RemainderOf17Test, AgreesWithTheDivision) {
+  for (uint32_t x : {0u, 1u, 16u, 17u, 18u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFEEu, 0xFFFFFFEFu, 0xFFFFFFFFu})
+    EXPECT_EQ(remainder_of_17(x), x % 17) << x;
+  for (uint64_t x = 0; x <= 0xFFFFFFFFu; x += 65521) EXPECT_EQ(remainder_of_17(static_cast<uint32_t>(x)), x % 17) << x;
+}
+
 }  // namespace
 }  // namespace tobrik::testing

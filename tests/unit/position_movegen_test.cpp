@@ -135,6 +135,12 @@ TEST(Generate, GoodCapturesThenTheRestMakeTheFullGeneration) {
     }
     for (const MoveEntry& e : rest) EXPECT_LT(e.key, CAPTURE_KEY);
     EXPECT_EQ(sorted_values(joined), sorted_values(generated(pos, 0, history)));
+    // The squares the side to move attacks as the reach leave out nothing.
+    std::vector<MoveEntry> reached(MAX_MOVES);
+    reached.resize(static_cast<size_t>(generate_good_captures(pos, attacked, history, reached.data(),
+                                                              attacked_squares(pos, pos.side_to_move())) -
+                                       reached.data()));
+    EXPECT_EQ(sorted_values(reached), sorted_values(good));
   }
 }
 

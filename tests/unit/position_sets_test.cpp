@@ -108,9 +108,17 @@ struct Walk {
       BothCounts ahead = before;
       if (!en_passant) count_move_ahead(pos, ahead, m, piece, victim, occupied);
       const bool attacked_ahead = king_attacked_after(pos, m, piece, ahead.side[us ^ 1]);
+      const bool step_attacked_ahead =
+          king_step_lands_attacked(pos, move_from(m), move_to(m), attacked_squares(before.side[us ^ 1]));
       pos.make_move(m);
       if (!en_passant && attacked_ahead != mover_left_king_attacked(pos))
         fail(std::string("the king's attack told before ").append(text));
+      if (kind_of(m, piece) == MoveKind::CASTLING && !several(pos.pieces(us, WHITE_KING)) &&
+          castling_lands_attacked(m, attacked_squares(before.side[us ^ 1])) != mover_left_king_attacked(pos))
+        fail(std::string("the castling king's attack told before ").append(text));
+      if (kind_of(m, piece) == MoveKind::PLAIN && is_king(piece) && !several(pos.pieces(us, WHITE_KING)) &&
+          step_attacked_ahead != mover_left_king_attacked(pos))
+        fail(std::string("the stepping king's attack told before ").append(text));
       // The guard's verdict before the move against the look after it.
       if (verdict != KingGuard::LOOK && (verdict == KingGuard::ILLEGAL) != mover_left_king_attacked(pos))
         fail(std::string("the king guard's verdict on ").append(text));
