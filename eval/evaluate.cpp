@@ -77,18 +77,8 @@ inline int32_t pawn_terms_of(Bitboard white_pawns, Bitboard black_pawns, PawnFil
 EvalView eval_view_after_special(const Position& pos, Move m, int piece, int victim) {
   const int from = move_from(m), to = move_to(m);
   switch (kind_of(m, piece)) {
-    case MoveKind::CASTLING: {  // the king's move and the rook's beside it
-      EvalView v = eval_view(pos);
-      const int rook = piece + (WHITE_ROOK - WHITE_KING), rook_from = castling_rook_from(from, to),
-                rook_to = castling_rook_to(from, to);
-      (rook == WHITE_ROOK ? v.white_rooks : v.black_rooks) ^= bit(rook_from) | bit(rook_to);
-      v.value_sum += pos.square_value(piece, to) - pos.square_value(piece, from) + pos.square_value(rook, rook_to) -
-                     pos.square_value(rook, rook_from);
-      v.key ^= side_key(0) ^ side_key(1) ^ piece_keys[piece][from] ^ piece_keys[piece][to] ^
-               piece_keys[rook][rook_from] ^ piece_keys[rook][rook_to];
-      v.ply++;
-      return v;
-    }
+    case MoveKind::CASTLING:
+      return eval_view_after_castling(pos, m, piece);
     case MoveKind::PROMOTION: {  // the pawn's move, then the new piece in its place on `to`
       EvalView v = eval_view_after(pos, from, to, piece, victim);
       const int promoted = promoted_piece(piece, m);

@@ -100,12 +100,28 @@ inline EvalView eval_view_after(const Position& pos, int from, int to, int piece
           pos.ply() + 1};
 }
 
+// The same for castling m by the king of code king: its move and the rook's beside it.
+inline EvalView eval_view_after_castling(const Position& pos, Move m, int king) {
+  const int from = move_from(m), to = move_to(m);
+  const int rook = king + (WHITE_ROOK - WHITE_KING), rook_from = castling_rook_from(from, to),
+            rook_to = castling_rook_to(from, to);
+  EvalView v = eval_view(pos);
+  (rook == WHITE_ROOK ? v.white_rooks : v.black_rooks) ^= bit(rook_from) | bit(rook_to);
+  v.value_sum += pos.square_value(king, to) - pos.square_value(king, from) + pos.square_value(rook, rook_to) -
+                 pos.square_value(rook, rook_from);
+  v.key ^= side_key(0) ^ side_key(1) ^ piece_keys[king][from] ^ piece_keys[king][to] ^ piece_keys[rook][rook_from] ^
+           piece_keys[rook][rook_to];
+  v.ply++;
+  return v;
+}
+
 // The same for move m of piece onto a square that holds victim, of any kind but en passant.
-// Castling and promotions change more than the two squares; out of line, as they are rare.
+// Promotions change more than the two squares; out of line, as they are rare.
 EvalView eval_view_after_special(const Position& pos, Move m, int piece, int victim);
 inline EvalView eval_view_after(const Position& pos, Move m, int piece, int victim) {
   if (!(m & MOVE_SPECIAL)) [[likely]]
     return eval_view_after(pos, move_from(m), move_to(m), piece, victim);
+  if (is_king(piece)) return eval_view_after_castling(pos, m, piece);
   return eval_view_after_special(pos, m, piece, victim);
 }
 
