@@ -85,6 +85,8 @@ int32_t Search::search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCoun
   int32_t best = -INF_SCORE;
   Move best_move = 0;
   const KingGuard guard(pos_, check);
+  // A leaf that may stand at the fifty-move count is made, to be looked at as it stands.
+  const bool leaf_at_fifty = root_reversible_ >= 0 && reversible_plies() + 1 >= 100;
   while (move_sp_ > base || captures_first) {
     // The moves come in the order of a sorted slice, taken from its top.
     if (move_sp_ > base) bring_best_to_top_wide(moves_ + base, moves_ + move_sp_);
@@ -100,7 +102,7 @@ int32_t Search::search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCoun
     const KingGuard::Verdict verdict = guard.verdict(m, piece, victim);
     if (verdict == KingGuard::ILLEGAL) continue;
     int32_t score;
-    if (child_depth == 0 && kind_of(m, piece) != MoveKind::EN_PASSANT) {
+    if (child_depth == 0 && kind_of(m, piece) != MoveKind::EN_PASSANT && !leaf_at_fifty) {
       // A leaf, counted and evaluated before its move is made: one that stands pat is never made.
       if (!qsearch_leaf_ahead(alpha, beta, best, counts, m, piece, victim, occupied, verdict == KingGuard::LOOK, score))
         continue;
@@ -112,7 +114,7 @@ int32_t Search::search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCoun
       }
       if (child_depth > 0) {
         score = -search_after_move(child_depth, -beta, -alpha, {counts, m, piece, victim, occupied});
-      } else {  // a leaf by en passant, which counts at once
+      } else {  // a leaf by en passant or at the fifty-move count, which counts at once
         BothCounts child = counts;
         count_made_move(pos_, child, m, piece, victim, occupied);
         score = -qsearch_leaf(-beta, -alpha, child);

@@ -429,6 +429,7 @@ TEST(FiftyMoveRule, DrawAtTheCountMateBeforeItAndNoStaleTableScores) {
   EXPECT_GT(run(rook, 0, 4), 400);  // the table now holds the rook's worth
   EXPECT_EQ(run(rook, 98, 4), 0);
   EXPECT_EQ(run(rook, 99, 2), 0);
+  EXPECT_EQ(run(rook, 98, 2), 0);  // the leaves stand at the count
   EXPECT_EQ(run(mate, 99, 3), MATE_SCORE);  // Ra8 mates on the hundredth ply
   EXPECT_GT(run(rook, -1, 4), 400);         // no rule: the console's search
 }
