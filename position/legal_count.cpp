@@ -4,19 +4,20 @@
 
 #include "position/attacks.h"
 #include "position/movegen.h"
+#include "position/processor.h"
 
 namespace tobrik {
 
 namespace {
 
 // The number of moves onto a set of pawn targets: four promotions on the last rank.
-inline int pawn_targets(Bitboard targets, Bitboard last_rank) {
+[[gnu::always_inline]] inline int pawn_targets(Bitboard targets, Bitboard last_rank) {
   return std::popcount(targets & ~last_rank) + 4 * std::popcount(targets & last_rank);
 }
 
 // The moves of a side's pawns onto the squares of `allowed`, by set as the generator makes
 // them: captures to both sides, steps, double steps from home. En passant is not here.
-inline int pawn_moves(int side, Bitboard pawns, Bitboard enemy, Bitboard empty, Bitboard allowed) {
+[[gnu::always_inline]] inline int pawn_moves(int side, Bitboard pawns, Bitboard enemy, Bitboard empty, Bitboard allowed) {
   const Bitboard last_rank = side == 0 ? RANK_8 : RANK_1;
   const Bitboard steps = (side == 0 ? pawns << 1 : pawns >> 1) & empty;
   const Bitboard third = side == 0 ? RANK_1 << 2 : RANK_1 << 5;  // one step from home
@@ -94,7 +95,8 @@ int en_passant_moves(Position& pos, int side) {
 
 }  // namespace
 
-uint64_t legal_move_count(Position& pos) {
+// Compiled twice: most of the work is counting squares (TOBRIK_POPCOUNT_CLONES).
+TOBRIK_POPCOUNT_CLONES uint64_t legal_move_count(Position& pos) {
   const int side = pos.side_to_move();
   const Bitboard kings = pos.pieces(side, WHITE_KING);
   if (!kings || several(kings)) return LegalMoves(pos).size();
