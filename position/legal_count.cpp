@@ -54,16 +54,12 @@ inline int pins_of(const Position& pos, int side, int k, Pin* pins) {
   return n;
 }
 
-// The squares the side attacks with the square of `lifted` taken out of the occupancy: where
-// the king may go once it has left that square.
-inline Bitboard attacked_without(const Position& pos, int side, Bitboard lifted) {
-  const Bitboard occupied = pos.occupied() & ~lifted;
-  Bitboard a = pawn_attacks(side, pos.pieces(side, WHITE_PAWN));
-  for (Bitboard b = jumpers(pos, side); b;) a |= knight_jump_squares[pop_square(b)];
-  for (Bitboard b = steppers(pos, side); b;) a |= king_step_squares[pop_square(b)];
-  for (Bitboard b = straight_sliders(pos, side); b;) a |= rook_attacks(pop_square(b), occupied);
-  for (Bitboard b = diagonal_sliders(pos, side); b;) a |= bishop_attacks(pop_square(b), occupied);
-  return a;
+// Whether any piece of the side attacks square s, the sliders' lines blocked by `occupied`.
+inline bool attacks_square(const Position& pos, int side, int s, Bitboard occupied) {
+  return (rook_attacks(s, occupied) & straight_sliders(pos, side)) ||
+         (bishop_attacks(s, occupied) & diagonal_sliders(pos, side)) ||
+         (knight_jump_squares[s] & jumpers(pos, side)) || (king_step_squares[s] & steppers(pos, side)) ||
+         (pawn_attack_squares[side ^ 1][s] & pos.pieces(side, WHITE_PAWN));
 }
 
 // Each side's two castlings: the right, the king's move, the squares between king and rook
@@ -103,24 +99,25 @@ TOBRIK_POPCOUNT_CLONES uint64_t legal_move_count(Position& pos) {
   const bool km = pos.knightmate();
   const int k = std::countr_zero(kings);
   const Bitboard own = pos.colour(side), enemy = pos.colour(side ^ 1), occupied = own | enemy;
-  const Bitboard attacked = attacked_without(pos, side ^ 1, kings);
+  const Bitboard checkers = attackers_of(pos, side, k);
 
   // The king's own moves: onto no square the opponent attacks once it has left its own.
   const std::array<Bitboard, 64>& king_moves = km ? knight_jump_squares : king_step_squares;
-  uint64_t n = std::popcount(king_moves[k] & ~own & ~attacked);
+  uint64_t n = 0;
+  for (Bitboard b = king_moves[k] & ~own; b;) n += !attacks_square(pos, side ^ 1, pop_square(b), occupied ^ kings);
   Bitboard allowed = ~own;  // where the other pieces may go
-  if (attacked & kings) {
-    const Bitboard checkers = attackers_of(pos, side, k);
+  if (checkers) {
     // Against two checking pieces at once only the king can move.
     if (several(checkers)) return n;
     allowed &= checkers | between_squares[k][std::countr_zero(checkers)];
   } else {
-    // Castling: never out of check, and on a square attacked after it exactly when before.
+    // Castling, as the generator gives it (never out of check, over a square not attacked),
+    // and onto a square attacked after it exactly when before (castling_lands_attacked).
     const uint8_t flags = pos.castle_flags() & (side == 0 ? WHITE_SHORT | WHITE_LONG : BLACK_SHORT | BLACK_LONG);
     if (flags)
       for (const Castling& c : castlings[side])
-        n += (flags & c.right) && !(occupied & c.empty) && !(attacked & bit(c.passed)) &&
-             !castling_lands_attacked(c.move, attacked);
+        n += (flags & c.right) && !(occupied & c.empty) && !attacks_square(pos, side ^ 1, c.passed, occupied) &&
+             !attacks_square(pos, side ^ 1, move_to(c.move), occupied);
   }
 
   Pin pins[8];
