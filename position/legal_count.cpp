@@ -17,7 +17,8 @@ namespace {
 
 // The moves of a side's pawns onto the squares of `allowed`, by set as the generator makes
 // them: captures to both sides, steps, double steps from home. En passant is not here.
-[[gnu::always_inline]] inline int pawn_moves(int side, Bitboard pawns, Bitboard enemy, Bitboard empty, Bitboard allowed) {
+[[gnu::always_inline]] inline int pawn_moves(int side, Bitboard pawns, Bitboard enemy, Bitboard empty,
+                                             Bitboard allowed) {
   const Bitboard last_rank = side == 0 ? RANK_8 : RANK_1;
   const Bitboard steps = (side == 0 ? pawns << 1 : pawns >> 1) & empty;
   const Bitboard third = side == 0 ? RANK_1 << 2 : RANK_1 << 5;  // one step from home
@@ -37,7 +38,7 @@ struct Pin {
   Bitboard line;
 };
 
-// The side's pinned pieces (at most eight, one per line through k), as pinned_to finds them.
+// The side's own pieces that pinned_to finds (at most eight, one per line through k).
 inline int pins_of(const Position& pos, int side, int k, Pin* pins) {
   const Bitboard straight = straight_sliders(pos, side ^ 1) & line_squares[k].straight;
   const Bitboard diagonal = diagonal_sliders(pos, side ^ 1) & line_squares[k].diagonal;
@@ -129,9 +130,12 @@ TOBRIK_POPCOUNT_CLONES uint64_t legal_move_count(Position& pos) {
   const Bitboard pawns = pos.pieces(side, WHITE_PAWN);
   n += pawn_moves(side, pawns & ~pinned, enemy, ~occupied, allowed);
   const std::array<Bitboard, 64>& knight_moves = km ? king_step_squares : knight_jump_squares;
-  for (Bitboard b = pos.pieces(side, WHITE_KNIGHT) & ~pinned; b;) n += std::popcount(knight_moves[pop_square(b)] & allowed);
-  for (Bitboard b = straight_sliders(pos, side) & ~pinned; b;) n += std::popcount(rook_attacks(pop_square(b), occupied) & allowed);
-  for (Bitboard b = diagonal_sliders(pos, side) & ~pinned; b;) n += std::popcount(bishop_attacks(pop_square(b), occupied) & allowed);
+  for (Bitboard b = pos.pieces(side, WHITE_KNIGHT) & ~pinned; b;)
+    n += std::popcount(knight_moves[pop_square(b)] & allowed);
+  for (Bitboard b = straight_sliders(pos, side) & ~pinned; b;)
+    n += std::popcount(rook_attacks(pop_square(b), occupied) & allowed);
+  for (Bitboard b = diagonal_sliders(pos, side) & ~pinned; b;)
+    n += std::popcount(bishop_attacks(pop_square(b), occupied) & allowed);
   for (int i = 0; i < pin_count; i++) {
     const int s = pins[i].square;
     const Bitboard line = allowed & pins[i].line;

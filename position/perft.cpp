@@ -27,7 +27,8 @@ uint64_t count(Position& pos, int depth, MoveEntry* room) {
     const KingGuard::Verdict verdict = guard.verdict(m, pos.piece_on(move_from(m)), pos.piece_on(move_to(m)));
     if (verdict == KingGuard::ILLEGAL) continue;
     pos.make_move(m);
-    if (verdict == KingGuard::LEGAL || !mover_left_king_attacked(pos)) n += count(pos, depth - 1, room + MAX_MOVES);
+    if (verdict == KingGuard::LEGAL || !mover_left_king_attacked(pos))
+      n += count(pos, depth - 1, room + MAX_MOVES);
     pos.unmake_move();
   }
   return n;

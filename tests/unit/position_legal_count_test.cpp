@@ -21,23 +21,30 @@ void PrintTo(const CountCase& c, std::ostream* os) { *os << c.what; }
 
 const CountCase CASES[] = {
     {"start", START_POSITION, false},
-    {"castling both ways, pins, en passant a ply away", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", false},
+    {"castling both ways, pins, en passant a ply away",
+     "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", false},
     {"en passant that uncovers a rook along the rank", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -", false},
-    {"promotions by step and capture, checks", "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq -", false},
-    {"promotion onto a defended square, a knight's check", "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ -", false},
+    {"promotions by step and capture, checks",
+     "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq -", false},
+    {"promotion onto a defended square, a knight's check",
+     "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ -", false},
     {"en passant pinned along the rank", "8/8/8/K2pP2r/8/8/8/7k w - d6", false},
     {"en passant takes the checking pawn", "8/8/8/2k5/3Pp3/8/8/4K3 b - d3", false},
     {"en passant along a diagonal pin", "8/8/8/1K1pP3/8/8/8/5b1k w - d6", false},
     {"double check by knight and rook", "4k3/8/8/8/8/5n2/8/R3K2r w Q -", false},
-    {"check by a slider: blocks, captures, king steps along the ray", "4k3/8/8/8/1b6/8/3P1N2/R3K2R w KQ -", false},
+    {"check by a slider: blocks, captures, king steps along the ray",
+     "4k3/8/8/8/1b6/8/3P1N2/R3K2R w KQ -", false},
     {"castling: the king passes over an attacked square", "r3k2r/8/8/8/8/8/6b1/R3K2R w KQkq -", false},
     {"castling: the long one lands attacked, or only b1 is", "2r1k1r1/8/8/8/8/8/8/R3K2R w KQ -", false},
-    {"pinned pieces of every kind, and pawns pinned on file and diagonal", "4k3/4r3/8/b6b/8/2P1Q3/3N1P2/r1BRK2q w - -", false},
-    {"promotions of a pinned pawn", "3rk3/2P5/8/8/8/8/8/K7 w - -", false},
+    {"pinned: a queen along her file, a knight, a bishop across its rank, a rook and a pawn that take their pinners",
+     "7k/4r3/8/b7/8/2N1Q1b1/5P2/r1B1K1Rq w - -", false},
+    {"a pawn pinned on a diagonal takes its pinner and promotes", "1n1q3k/2P5/8/K7/8/8/8/8 w - -", false},
+    {"a queen checks while a pawn is pinned on its file", "4k3/4r3/8/8/8/8/4P3/q3K3 w - -", false},
     {"no king", "4k3/8/8/8/8/8/4P3/8 w - -", false},
     {"two kings", "4k3/8/8/8/8/8/4P3/K6K w - -", false},
     {"Knightmate start", START_POSITION, true},
-    {"Knightmate: castling and a queen's pins", "rnb1k1nr/1p2b2p/3pppp1/p1p2P2/q1P1P1P1/3R4/1P1PB2P/1NBQK1NR w Kkq -", true},
+    {"Knightmate: castling and a queen's pins",
+     "rnb1k1nr/1p2b2p/3pppp1/p1p2P2/q1P1P1P1/3R4/1P1PB2P/1NBQK1NR w Kkq -", true},
     {"Knightmate: a middle game", "1rbq4/p2n1pnr/3pk1pp/2b3P1/1BP1pP2/PP1pP1NP/1N4B1/R3K2R w - -", true},
     {"Knightmate: the steppers give check, once and twice", "4k3/8/8/8/8/8/3n4/4K2r w - -", true},
     {"Knightmate: castling past a square the royal jumper attacks", "r6r/8/8/8/8/6k1/8/R3K2R w KQ -", true},
@@ -89,6 +96,8 @@ TEST(LegalCount, CountsOfAnotherEngine) {
       {"4k3/8/8/8/8/5n2/8/R3K2r w Q -", false, 2},     // double check: no castling, king moves
       {"2r1k1r1/8/8/8/8/8/8/R3K2R w KQ -", false, 24}, // both castlings land attacked
       {"1r2k2r/8/8/8/8/8/8/R3K2R w KQk -", false, 26}, // only b1 attacked: both stand
+      {"7k/4r3/8/b7/8/2N1Q1b1/5P2/r1B1K1Rq w - -", false, 12},  // five pinned pieces
+      {"1n1q3k/2P5/8/K7/8/8/8/8 w - -", false, 8},     // four promotions by taking the pinner
       {"4k3/8/8/8/8/8/3n4/4K2r w - -", true, 2},       // double check by stepper and rook
       {"r6r/8/8/8/8/6k1/8/R3K2R w KQ -", true, 24},    // the royal jumper bars f1 and e2
       {"8/8/8/K2pP2r/8/8/8/7k w - d6", true, 4},       // en passant would uncover the rook
