@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "position/attacks.h"
+#include "position/legal_count.h"
 #include "position/movegen.h"
 
 namespace tobrik {
@@ -13,8 +14,9 @@ namespace {
 // The count below one position; the moves of each ply are written from `room` on. The king
 // guard tells most moves legal or not before they are made; only the few it cannot tell
 // (the king's, a pinned piece's, en passant) are made and looked at. The last ply is counted
-// without making its moves.
+// from the pieces' target sets, without writing out its moves (legal_move_count).
 uint64_t count(Position& pos, int depth, MoveEntry* room) {
+  if (depth == 1) return legal_move_count(pos);
   const int side = pos.side_to_move();
   const Bitboard attacked = attacked_squares(pos, side ^ 1);
   MoveEntry* const end = generate_moves(pos, attacked, 0, NO_HISTORY, room);
@@ -24,13 +26,9 @@ uint64_t count(Position& pos, int depth, MoveEntry* room) {
     const Move m = e->move;
     const KingGuard::Verdict verdict = guard.verdict(m, pos.piece_on(move_from(m)), pos.piece_on(move_to(m)));
     if (verdict == KingGuard::ILLEGAL) continue;
-    if (verdict == KingGuard::LEGAL && depth == 1) {
-      n++;
-      continue;
-    }
     pos.make_move(m);
     if (verdict == KingGuard::LEGAL || !mover_left_king_attacked(pos))
-      n += depth == 1 ? 1 : count(pos, depth - 1, room + MAX_MOVES);
+      n += count(pos, depth - 1, room + MAX_MOVES);
     pos.unmake_move();
   }
   return n;

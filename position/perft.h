@@ -1,5 +1,6 @@
 // Counting legal move sequences (perft) with the search's own machinery: the generator,
-// make, the legality test from the attack sets, unmake.
+// make, the legality test from the attack sets, unmake; the last ply from the pieces'
+// target sets (legal_count.h).
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Perft: the number of legal move sequences of each depth, against counts of other engines.
 // Counted with the search's own generation, make, legality test from the attack sets and
-// unmake.
+// unmake, the last ply from the pieces' target sets.
 #include <fstream>
 #include <sstream>
 #include <string>
