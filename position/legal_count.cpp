@@ -63,16 +63,6 @@ inline bool attacks_square(const Position& pos, int side, int s, Bitboard occupi
          (pawn_attack_squares[side ^ 1][s] & pos.pieces(side, WHITE_PAWN));
 }
 
-// Each side's two castlings: the right, the king's move, the squares between king and rook
-// and the square the king passes over, as the generator has them.
-struct Castling { uint8_t right; Move move; Bitboard empty; int passed; };
-constexpr Castling castlings[2][2] = {
-    {{WHITE_SHORT, WHITE_SHORT_CASTLING, bit(40) | bit(48), 40},
-     {WHITE_LONG, WHITE_LONG_CASTLING, bit(24) | bit(16) | bit(8), 24}},
-    {{BLACK_SHORT, BLACK_SHORT_CASTLING, bit(47) | bit(55), 47},
-     {BLACK_LONG, BLACK_LONG_CASTLING, bit(31) | bit(23) | bit(15), 31}},
-};
-
 // The legal en-passant captures, made and looked at: the generator's conditions, then
 // whether the king stands attacked once the two pawns have gone.
 int en_passant_moves(Position& pos, int side) {

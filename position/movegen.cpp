@@ -120,16 +120,6 @@ void captures_by_victim(Generator& g, int side, Bitboard enemy, Bitboard occupie
   }
 }
 
-// Each side's two castlings: the right, the king's move, the squares between king and rook
-// and the square the king passes over.
-struct Castling { uint8_t right; Move move; Bitboard empty; int passed; };
-constexpr Castling castlings[2][2] = {
-    {{WHITE_SHORT, WHITE_SHORT_CASTLING, bit(40) | bit(48), 40},
-     {WHITE_LONG, WHITE_LONG_CASTLING, bit(24) | bit(16) | bit(8), 24}},
-    {{BLACK_SHORT, BLACK_SHORT_CASTLING, bit(47) | bit(55), 47},
-     {BLACK_LONG, BLACK_LONG_CASTLING, bit(31) | bit(23) | bit(15), 31}},
-};
-
 // Castling, whatever the threshold: not while in check; the squares between king and rook
 // empty, and the square the king passes over not attacked.
 inline void castling(Generator& g, int side, Bitboard occupied) {

@@ -11,6 +11,16 @@
 
 namespace tobrik {
 
+// Each side's two castlings: the right, the king's move, the squares between king and rook
+// and the square the king passes over.
+struct Castling { uint8_t right; Move move; Bitboard empty; int passed; };
+inline constexpr Castling castlings[2][2] = {
+    {{WHITE_SHORT, WHITE_SHORT_CASTLING, bit(40) | bit(48), 40},
+     {WHITE_LONG, WHITE_LONG_CASTLING, bit(24) | bit(16) | bit(8), 24}},
+    {{BLACK_SHORT, BLACK_SHORT_CASTLING, bit(47) | bit(55), 47},
+     {BLACK_LONG, BLACK_LONG_CASTLING, bit(31) | bit(23) | bit(15), 31}},
+};
+
 // Base keys are multiples of 512 (the history counters, below 512, fill the bits under
 // them): a capture's key is its victim's value above CAPTURE_KEY, a quiet move's QUIET_KEY,
 // less the mover's value when the opponent attacks the destination.
