@@ -225,6 +225,9 @@ describe("positions from a FEN", {timeout: 120000}, () => {
     const fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"
     await setStrength(page, {depth: 2})
     await setUp("chess", "b", fen)
+    // The new game's list, not the one the last test left.
+    await page.waitForFunction((f) => document.getElementById("pgn").value.includes(`[FEN "${f}"]`),
+      {timeout: 30000}, fen)
     await listReaches(1)
     await settled(page)
     await judgeGame("chess", "b", fen)
