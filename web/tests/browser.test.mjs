@@ -156,6 +156,7 @@ describe("take-back and new game", {timeout: 120000}, () => {
   })
 
   test("flip turns the board and back", async () => {
+    await settledBoard(page)  // the new game's board drawn, not still being set
     const y = async (sq) => (await (await page.$(`#board .board [data-square="${sq}"]`)).boundingBox()).y
     assert.ok(await y("a1") > await y("a8"))
     await page.click("#flip")
@@ -174,10 +175,15 @@ describe("take-back and new game", {timeout: 120000}, () => {
 })
 
 async function setUp(variant, colour, fen) {
+  const pgnBefore = await page.$eval("#pgn", (e) => e.value)
   await page.select("#variant", variant)
   await page.select("#colour", colour)
   await page.$eval("#fen-input", (e, v) => { e.value = v }, fen)
   await page.click("#setup")
+  // The page asks its engine about the text first: wait until it has taken the new game (its
+  // PGN is another) or refused the text, so that nothing after reads the last game's page.
+  await page.waitForFunction((before) => document.getElementById("pgn").value !== before ||
+    document.getElementById("fen-error").textContent !== "", {timeout: 30000}, pgnBefore)
 }
 
 describe("positions from a FEN", {timeout: 120000}, () => {
@@ -225,9 +231,6 @@ describe("positions from a FEN", {timeout: 120000}, () => {
     const fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"
     await setStrength(page, {depth: 2})
     await setUp("chess", "b", fen)
-    // The new game's list, not the one the last test left.
-    await page.waitForFunction((f) => document.getElementById("pgn").value.includes(`[FEN "${f}"]`),
-      {timeout: 30000}, fen)
     await listReaches(1)
     await settled(page)
     await judgeGame("chess", "b", fen)
