@@ -144,12 +144,11 @@ int32_t Search::search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCoun
   credit_history(best_move, depth);
   // The bound against the window the node was entered with, not the one the table narrowed.
   const int8_t bound = static_cast<int8_t>((alpha0 < best ? 1 : 0) - (best < beta0 ? 1 : 0));
-  if (!table_scores) {
-    // nothing stored
-  } else if (keep_deeper_entries_) {
-    table_.store_unless_deeper(wide_key, best_move, best, bound, depth);
-  } else {
-    table_.store(wide_key, best_move, best, bound, depth);
+  if (table_scores) {
+    if (keep_deeper_entries_)
+      table_.store_unless_deeper(wide_key, best_move, best, bound, depth);
+    else
+      table_.store(wide_key, best_move, best, bound, depth);
   }
 
   if (wide && best_move && pv_sp_ < PV_STACK_SIZE) pv_[pv_sp_++] = best_move;

@@ -73,9 +73,6 @@ int64_t max_threads() {
 struct Engine {
   Engine() { searches.push_back(std::make_unique<Search>(table)); }
   Position position;
-  // The root the helper searches start from: the main search's reporter plays its lines out
-  // on the position while they may still be copying.
-  Position helper_root;
   bool has_position = true;
   int reversible_plies = 0;  // the position's count for the fifty-move rule
   // The console program's number of entries, without its book's room.
@@ -266,7 +263,6 @@ void search_job(SearchPlan plan, std::vector<Move> root_moves, int multi_pv) {
   }
   InfoReporter reporter(e.position, start);
   std::vector<std::thread> helpers;
-  if (e.searches.size() > 1) e.helper_root = e.position;
   for (size_t i = 0; i < e.searches.size(); i++) e.searches[i]->clear_history();
   for (size_t i = 1; i < e.searches.size(); i++) {
     SearchLimits h = limits;
@@ -278,7 +274,7 @@ void search_job(SearchPlan plan, std::vector<Move> root_moves, int multi_pv) {
     h.multi_pv = 1;
     h.keep_deeper_entries = true;
     h.first_depth = 1 + static_cast<int>(i % 2);
-    helpers.emplace_back([&e, i, h] { e.searches[i]->run(e.helper_root, h); });
+    helpers.emplace_back([&e, i, h] { e.searches[i]->run(e.position, h); });
   }
   Search& main = *e.searches[0];
   const Move m = main.run(e.position, limits, &reporter);

@@ -9,14 +9,13 @@ runner must count, each as what it is.
 All matches run at once, each in its own directory under OUT_DIR.
 """
 
-import importlib.machinery
-import importlib.util
 import json
 import os
 import re
 import shutil
 import subprocess
 import sys
+import types
 
 FAIRYMAX = "/usr/games/fairymax"
 STOCKFISH = "/usr/games/fairy-stockfish"
@@ -32,10 +31,11 @@ def check(condition, message):
 
 
 def load_runner(path):
-    loader = importlib.machinery.SourceFileLoader("engine_match", path)
-    spec = importlib.util.spec_from_loader("engine_match", loader)
-    module = importlib.util.module_from_spec(spec)
-    loader.exec_module(module)
+    """The runner (a script without the .py ending) as a module."""
+    module = types.ModuleType("engine_match")
+    module.__file__ = path
+    with open(path) as f:
+        exec(compile(f.read(), path, "exec"), module.__dict__)
     return module
 
 
