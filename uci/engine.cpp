@@ -21,6 +21,7 @@
 #include "position/position.h"
 #include "search/search.h"
 #include "search/table.h"
+#include "uci/job_thread.h"
 #include "uci/time_control.h"
 
 namespace tobrik::uci {
@@ -70,8 +71,26 @@ int64_t max_threads() {
 // table, one search per thread, the options, the random state of the evaluation's noise.
 // The searches run on their own threads; while they run, only they touch the position and
 // the table. The reader answers, and requests a stop or turns pondering into the search.
+}  // namespace
+
 struct Engine {
   Engine() { searches.push_back(std::make_unique<Search>(table)); }
+  // As a new program: the start position, the default options, an empty table and one
+  // search; what the memory held before (pawn entries, the move stacks) is of no account.
+  void start_afresh() {
+    position.set_variant(Variant::NORMAL);
+    position.set_up(START_POSITION);
+    has_position = true;
+    reversible_plies = 0;
+    if (table.slot_bits() != TranspositionTable::CONSOLE_SLOT_BITS) table.resize(TranspositionTable::CONSOLE_SLOT_BITS);
+    table.clear();
+    searches.resize(1);
+    searches[0]->clear_history();
+    move_overhead = DEFAULT_MOVE_OVERHEAD;
+    hash_mb = DEFAULT_HASH_MB;
+    multi_pv = 1;
+    ponder = false;
+  }
   Position position;
   bool has_position = true;
   int reversible_plies = 0;  // the position's count for the fifty-move rule
@@ -83,10 +102,14 @@ struct Engine {
   int64_t hash_mb = DEFAULT_HASH_MB;
   int multi_pv = 1;
   bool ponder = false;
+  std::vector<char> line_buffer = std::vector<char>(LINE_ROOM + 1);
+  JobThread worker;  // last, so that it ends before the searches it runs go
 };
+
+namespace {
+
 Engine* engine;
 
-std::thread worker;
 std::mutex stop_mutex;
 std::condition_variable stop_signal;
 // Under stop_mutex: "stop" came (for a search that waits for it); a pondering search waits
@@ -108,9 +131,9 @@ void request_stop() {
 
 // Ends a running search as "stop" does and waits until it has written its bestmove.
 void finish_search() {
-  if (!worker.joinable()) return;
+  if (!engine->worker.busy()) return;
   request_stop();
-  worker.join();
+  engine->worker.wait();
 }
 
 template <typename Job>
@@ -120,7 +143,7 @@ void start_job(Job job, bool ponder = false, const GoArguments& go = {}) {
   pondering = ponder;
   ponder_go = go;
   for (auto& s : engine->searches) s->clear_stop_request();
-  worker = std::thread(job);
+  engine->worker.start(job);
 }
 
 bool is_promotion(const Position& pos, Move m) {
@@ -567,7 +590,7 @@ void go_command(const std::vector<std::string>& words) {
 // gave, counted from now.
 void ponderhit_command() {
   std::lock_guard<std::mutex> lock(stop_mutex);
-  if (!worker.joinable() || !pondering) return;
+  if (!pondering || !engine->worker.busy()) return;
   pondering = false;
   const SearchPlan plan = plan_search(ponder_go, ponder_side, engine->move_overhead);
   const int64_t now = clock_ms();
@@ -627,13 +650,20 @@ std::string table_line(Position& pos, const TranspositionTable& table, Move m, i
   return line;
 }
 
+EngineMemory::EngineMemory() : engine_(std::make_unique<Engine>()) {}
+EngineMemory::~EngineMemory() = default;
+
 void run(std::FILE* input) {
-  const auto state = std::make_unique<Engine>();
-  engine = state.get();
-  engine->position.set_up(START_POSITION);
+  EngineMemory memory;
+  run(input, memory);
+}
+
+void run(std::FILE* input, EngineMemory& memory) {
+  engine = memory.engine_.get();
+  engine->start_afresh();
   reseed();
   std::string line;
-  std::vector<char> buffer(LINE_ROOM + 1);
+  std::vector<char>& buffer = engine->line_buffer;
   for (;;) {
     int kept = 0;
     const LineRead read = read_line(input, buffer.data(), LINE_ROOM + 1, kept, nullptr);
@@ -647,7 +677,7 @@ void run(std::FILE* input) {
       } else if (command == "isready") {
         send("readyok");
       } else if (command == "stop") {
-        if (worker.joinable()) request_stop();
+        if (engine->worker.busy()) request_stop();
       } else if (command == "ponderhit") {
         ponderhit_command();
       } else if (command == "quit") {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "position/move.h"
@@ -26,7 +27,26 @@ Move parse_coordinate_move(Position& pos, const std::string& text);
 // the line, and the line stays within max_length moves. Leaves the position as it was.
 std::string table_line(Position& pos, const TranspositionTable& table, Move m, int max_length);
 
+struct Engine;
+
+// The memory of an engine (its table, searches and buffers), kept from one run to the next
+// so that a caller that runs many short sessions does not allocate it for each.
+class EngineMemory {
+ public:
+  EngineMemory();
+  ~EngineMemory();
+  EngineMemory(const EngineMemory&) = delete;
+  EngineMemory& operator=(const EngineMemory&) = delete;
+
+ private:
+  friend void run(std::FILE* input, EngineMemory& memory);
+  std::unique_ptr<Engine> engine_;
+};
+
 // Reads commands from input until "quit" or its end; answers on standard output.
 void run(std::FILE* input);
+// The same in the given memory: the run starts as a new program does (the start position,
+// the default options, an empty table, one search, a new random seed).
+void run(std::FILE* input, EngineMemory& memory);
 
 }  // namespace tobrik::uci

@@ -1,5 +1,6 @@
 // libFuzzer target: the UCI program's command text. Each input is the whole command stream
-// of one run of tobrik::uci::run, which starts from a fresh engine, searches on its own
+// of one run of tobrik::uci::run, which starts as a new program does (in memory kept from
+// the last input, so that a run does not spend its time mapping pages), searches on its own
 // thread and ends at "quit" or at the end of the input. Its answers are kept in memory and
 // must keep the protocol's promises: one "readyok" for each "isready", one "uciok" for each
 // "uci", one "bestmove" (or, for "go perft", one total) for each "go", a perft total that
@@ -197,7 +198,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (answers == nullptr) fuzz::fault("open_memstream failed");
   std::FILE* const saved = stdout;
   stdout = answers;
-  uci::run(in);
+  static uci::EngineMemory memory;
+  uci::run(in, memory);
   stdout = saved;
   std::fclose(answers);
   std::fclose(in);
