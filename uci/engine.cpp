@@ -494,7 +494,7 @@ void position_command(const std::vector<std::string>& words) {
   Position& pos = e.position;
   e.has_position = false;
   if (text.empty() || !pos.set_up(text.c_str())) {
-    send("info string bad position text, there is no position now: " + quote(text));
+    send("info string bad position text, there is no position now: " + quote_value(text));
     return;
   }
   const int other = pos.side_to_move() ^ 1;

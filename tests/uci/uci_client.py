@@ -76,7 +76,7 @@ REFUSED = [
     ("fen P7/8/8/8/8/8/8/k6K w - -", r"bad position text, there is no position now: P7/8/8/8/8/8/8/k6K w - -"),
     ("fen 4k3/8/8/8/8/8/8/4R1K1 w - - 0 1",
      r"the side not to move is in check, there is no position now: 4k3/8/8/8/8/8/8/4R1K1 w - - 0 1"),
-    ("fen", r"bad position text, there is no position now: ?"),
+    ("fen", r"bad position text, there is no position now: nothing"),
     ("sideways", r"position takes startpos or fen, there is no position now"),
     ("", r"position takes startpos or fen, there is no position now"),
 ]
