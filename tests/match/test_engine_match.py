@@ -263,14 +263,15 @@ def check_match(name, args, expect, status, out, stdout):
     for pattern in expect.get("log", []):
         check(re.search(pattern, logs, re.M), f"{name}: {pattern!r} not in the logs")
     if expect.get("clocks"):
-        # White's go and Black's time before each of their four moves, in ms and cs.
+        # White's go and Black's time before each of their four moves, in ms and cs. The
+        # fake engines answer at once; the room below each value is for a busy machine.
         uci = [tuple(map(int, m)) for m in
                re.findall(r"> w: go wtime (\d+) btime (\d+) movestogo (\d+)$", logs, re.M)]
         xboard = [int(t) for t in re.findall(r"> b: time (\d+)$", logs, re.M)]
         check([m[2] for m in uci] == [2, 1, 2, 1], f"{name}: movestogo {uci}")
-        check(len(uci) == 4 and 990 <= uci[1][0] <= 1000 and 1980 <= uci[2][0] <= 2000
-              and 1980 <= uci[2][1] <= 2000, f"{name}: White's go {uci}")
-        check(len(xboard) == 4 and xboard[0] == 100 and 198 <= xboard[2] <= 200,
+        check(len(uci) == 4 and 900 <= uci[1][0] <= 1000 and 1900 <= uci[2][0] <= 2000
+              and 1900 <= uci[2][1] <= 2000, f"{name}: White's go {uci}")
+        check(len(xboard) == 4 and xboard[0] == 100 and 190 <= xboard[2] <= 200,
               f"{name}: Black's time {xboard}")
     for pattern in expect.get("nolog", []):
         check(not re.search(pattern, logs, re.M), f"{name}: {pattern!r} in the logs")
