@@ -67,13 +67,21 @@ int64_t max_threads() {
   return std::clamp<int64_t>(n, 1, MAX_THREADS_CEILING);
 }
 
+}  // namespace
+
 // What the program keeps: the game's position (or none, after a position it refused), the
 // table, one search per thread, the options, the random state of the evaluation's noise.
 // The searches run on their own threads; while they run, only they touch the position and
 // the table. The reader answers, and requests a stop or turns pondering into the search.
-}  // namespace
-
 struct Engine {
+  // The options the search reads (Ponder only tells that the GUI will ponder: "go ponder"
+  // comes either way).
+  struct Options {
+    int64_t move_overhead = DEFAULT_MOVE_OVERHEAD;
+    int64_t hash_mb = DEFAULT_HASH_MB;
+    int multi_pv = 1;
+  };
+
   Engine() { searches.push_back(std::make_unique<Search>(table)); }
   // As a new program: the start position, the default options, an empty table and one
   // search; what the memory held before (pawn entries, the move stacks) is of no account.
@@ -86,10 +94,7 @@ struct Engine {
     table.clear();
     searches.resize(1);
     searches[0]->clear_history();
-    move_overhead = DEFAULT_MOVE_OVERHEAD;
-    hash_mb = DEFAULT_HASH_MB;
-    multi_pv = 1;
-    ponder = false;
+    options = Options{};
   }
   Position position;
   bool has_position = true;
@@ -98,10 +103,7 @@ struct Engine {
   TranspositionTable table{TranspositionTable::CONSOLE_SLOT_BITS};
   std::vector<std::unique_ptr<Search>> searches;  // the first is the main search
   Random random;
-  int64_t move_overhead = DEFAULT_MOVE_OVERHEAD;
-  int64_t hash_mb = DEFAULT_HASH_MB;
-  int multi_pv = 1;
-  bool ponder = false;
+  Options options;
   std::vector<char> line_buffer = std::vector<char>(LINE_ROOM + 1);
   JobThread worker;  // last, so that it ends before the searches it runs go
 };
@@ -403,13 +405,13 @@ void set_threads(int64_t n) {
 void set_hash(int64_t mb) {
   int bits = HASH_SLOT_BITS_PER_MB;
   while ((int64_t{2} << (bits - HASH_SLOT_BITS_PER_MB)) <= mb) bits++;
-  if (bits == engine->table.slot_bits() && mb == engine->hash_mb) return;
+  if (bits == engine->table.slot_bits() && mb == engine->options.hash_mb) return;
   if (!engine->table.resize(bits)) {
     send("info string no memory for a table of " + std::to_string(mb) + " MB: it stays at " +
-         std::to_string(engine->hash_mb) + " MB");
+         std::to_string(engine->options.hash_mb) + " MB");
     return;
   }
-  engine->hash_mb = mb;
+  engine->options.hash_mb = mb;
 }
 
 // "setoption name NAME [value VALUE]"; names without regard to case. A name it does not know
@@ -438,7 +440,7 @@ void setoption_command(const std::vector<std::string>& words) {
     finish_search();
     engine->position.set_variant(variant == "knightmate" ? Variant::KNIGHTMATE : Variant::NORMAL);
   } else if (key == "move overhead") {
-    if (spin_value("Move Overhead", value, 0, MAX_MOVE_OVERHEAD, v)) engine->move_overhead = v;
+    if (spin_value("Move Overhead", value, 0, MAX_MOVE_OVERHEAD, v)) engine->options.move_overhead = v;
   } else if (key == "hash") {
     if (!spin_value("Hash", value, 1, MAX_HASH_MB, v)) return;
     finish_search();
@@ -451,14 +453,13 @@ void setoption_command(const std::vector<std::string>& words) {
     finish_search();
     set_threads(v);
   } else if (key == "multipv") {
-    if (spin_value("MultiPV", value, 1, MAX_MULTI_PV, v)) engine->multi_pv = static_cast<int>(v);
+    if (spin_value("MultiPV", value, 1, MAX_MULTI_PV, v)) engine->options.multi_pv = static_cast<int>(v);
   } else if (key == "ponder") {
     const std::string b = lower(value);
     if (b != "true" && b != "false") {
       send("info string Ponder is true or false, not " + quote_value(value) + ": it stays as it was");
       return;
     }
-    engine->ponder = b == "true";
   } else {
     send("info string no such option: " + quote(name.empty() ? std::string("(no name)") : name));
   }
@@ -580,8 +581,8 @@ void go_command(const std::vector<std::string>& words) {
     start_job([depth] { perft_job(depth); });
     return;
   }
-  const SearchPlan plan = plan_search(go, engine->position.side_to_move(), engine->move_overhead);
-  const int multi_pv = engine->multi_pv;
+  const SearchPlan plan = plan_search(go, engine->position.side_to_move(), engine->options.move_overhead);
+  const int multi_pv = engine->options.multi_pv;
   ponder_side = engine->position.side_to_move();
   start_job([plan, root_moves, multi_pv] { search_job(plan, root_moves, multi_pv); }, ponder, go);
 }
@@ -592,7 +593,7 @@ void ponderhit_command() {
   std::lock_guard<std::mutex> lock(stop_mutex);
   if (!pondering || !engine->worker.busy()) return;
   pondering = false;
-  const SearchPlan plan = plan_search(ponder_go, ponder_side, engine->move_overhead);
+  const SearchPlan plan = plan_search(ponder_go, ponder_side, engine->options.move_overhead);
   const int64_t now = clock_ms();
   engine->searches[0]->retime(now + plan.soft_ms, plan.hard_ms > 0 ? now + plan.hard_ms : 0);
   stop_signal.notify_all();
