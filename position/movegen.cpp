@@ -73,10 +73,11 @@ void pawn_moves(Generator& g, int side, Bitboard pawns, Bitboard enemy, Bitboard
 
 // Captures alone (and the promotions that are no captures), victim by victim: for each
 // enemy piece on the squares of reach, the pieces that attack it. A capture on a square the
-// opponent attacks reaches the threshold only when the victim is worth at least as much as
-// the piece that takes (order_value), so only those pieces are looked for there; a pawn's
-// capture onto the last rank is a promotion, which is always kept.
-void captures_by_victim(Generator& g, int side, Bitboard enemy, Bitboard occupied, Bitboard reach) {
+// opponent attacks reaches CAPTURE_KEY only when the victim is worth at least as much as the
+// piece that takes (order_value), so only those pieces are looked for there, and every
+// capture found reaches it; a pawn's capture onto the last rank is a promotion, which is
+// always kept.
+[[gnu::always_inline]] inline void captures_by_victim(Generator& g, int side, Bitboard enemy, Bitboard occupied, Bitboard reach) {
   const Position& pos = g.pos;
   const bool km = pos.knightmate();
   const Bitboard pawns = pos.pieces(side, WHITE_PAWN), kings = pos.pieces(side, WHITE_KING);
@@ -86,31 +87,36 @@ void captures_by_victim(Generator& g, int side, Bitboard enemy, Bitboard occupie
   // The squares the kings take on from a square, and those the knights do.
   const std::array<Bitboard, 64>& king_takes = km ? knight_jump_squares : king_step_squares;
   const std::array<Bitboard, 64>& knight_takes = km ? king_step_squares : knight_jump_squares;
+  // A pawn takes on `to` from where a pawn of the other colour on `to` would take.
+  const std::array<Bitboard, 64>& pawn_takes = pawn_attack_squares[side ^ 1];
   for (Bitboard victims = enemy & reach; victims;) {
     const int to = pop_square(victims);
     const int victim = pos.piece_on(to);
     const bool defended = (g.attacked & bit(to)) != 0;
     const unsigned limit = defended ? order_value[victim] : order_value[WHITE_QUEEN];
-    // A pawn takes on `to` from where a pawn of the other colour on `to` would take.
-    if (limit >= order_value[WHITE_PAWN] || (bit(to) & last_rank)) {
-      for (Bitboard b = pawns & pawn_attack_squares[side ^ 1][to]; b;) {
-        const int from = pop_square(b);
-        if (bit(to) & last_rank) g.promotions(from, to);
-        else g.add_if_reaching(from, to, base_key(WHITE_PAWN, victim, defended));
-      }
-    }
     Bitboard takers = kings & king_takes[to];
-    if (limit >= order_value[WHITE_KNIGHT]) {
-      takers |= knights & knight_takes[to];
-      const Bitboard diagonal = bishops | (limit >= order_value[WHITE_QUEEN] ? queens : 0);
-      if (diagonal) takers |= bishop_attacks(to, occupied) & diagonal;
-      const Bitboard straight = (limit >= order_value[WHITE_ROOK] ? rooks : 0) |
-                                (limit >= order_value[WHITE_QUEEN] ? queens : 0);
-      if (straight) takers |= rook_attacks(to, occupied) & straight;
+    if (limit >= order_value[WHITE_PAWN]) {
+      const Bitboard pawn_takers = pawns & pawn_takes[to];
+      if (bit(to) & last_rank) {
+        for (Bitboard b = pawn_takers; b;) g.promotions(pop_square(b), to);
+      } else {
+        takers |= pawn_takers;
+      }
+      if (limit >= order_value[WHITE_KNIGHT]) {
+        takers |= knights & knight_takes[to];
+        const Bitboard diagonal = bishops | (limit >= order_value[WHITE_QUEEN] ? queens : 0);
+        if (diagonal) takers |= bishop_attacks(to, occupied) & diagonal;
+        const Bitboard straight = (limit >= order_value[WHITE_ROOK] ? rooks : 0) |
+                                  (limit >= order_value[WHITE_QUEEN] ? queens : 0);
+        if (straight) takers |= rook_attacks(to, occupied) & straight;
+      }
+    } else if (bit(to) & last_rank) {
+      for (Bitboard b = pawns & pawn_takes[to]; b;) g.promotions(pop_square(b), to);
     }
+    const uint16_t base = static_cast<uint16_t>(CAPTURE_KEY + order_value[victim]);
     while (takers) {
       const int from = pop_square(takers);
-      g.add_if_reaching(from, to, base_key(pos.piece_on(from), victim, defended));
+      g.add(make_move_code(from, to), defended ? static_cast<uint16_t>(base - order_value[pos.piece_on(from)]) : base);
     }
   }
   const Bitboard steps = (side == 0 ? pawns << 1 : pawns >> 1) & ~occupied & last_rank;
@@ -150,19 +156,34 @@ void en_passant(Generator& g, int side) {
 
 }  // namespace
 
+MoveEntry* generate_captures(const Position& pos, Bitboard attacked, const uint16_t* history, MoveEntry* out,
+                             Bitboard reach) {
+  const int side = pos.side_to_move();
+  Generator g{pos, attacked, CAPTURE_KEY, history, out};
+  const Bitboard enemy = pos.colour(side ^ 1), occupied = pos.occupied();
+  captures_by_victim(g, side, enemy, occupied, reach);
+  castling(g, side, occupied);
+  return g.out;
+}
+
 MoveEntry* generate_moves(const Position& pos, Bitboard attacked, uint16_t threshold, const uint16_t* history,
                           MoveEntry* out, Bitboard reach) {
+  // Quiet moves have a base key of at most QUIET_KEY: above it only captures can reach the
+  // threshold (and the promotions and castling that are kept whatever their key).
+  if (threshold > QUIET_KEY) {
+    MoveEntry* const end = generate_captures(pos, attacked, history, out, reach);
+    if (threshold <= CAPTURE_KEY) return end;
+    // Above it, the captures whose base key (the key without the history counter, which
+    // stays below 512) reaches the threshold, and the promotions and castling.
+    MoveEntry* kept = out;
+    for (const MoveEntry* e = out; e < end; e++)
+      if ((e->move & MOVE_SPECIAL) || (e->key & ~511) >= threshold) *kept++ = *e;
+    return kept;
+  }
   const int side = pos.side_to_move();
   Generator g{pos, attacked, threshold, history, out};
   const Bitboard own = pos.colour(side), enemy = pos.colour(side ^ 1);
   const Bitboard occupied = own | enemy;
-  // Quiet moves have a base key of at most QUIET_KEY: above it only captures can reach the
-  // threshold (and the promotions and castling that are kept whatever their key).
-  if (threshold > QUIET_KEY) {
-    captures_by_victim(g, side, enemy, occupied, reach);
-    castling(g, side, occupied);
-    return g.out;
-  }
   pawn_moves(g, side, pos.pieces(side, WHITE_PAWN), enemy, ~occupied);
   const Bitboard targets = ~own;
   for (Bitboard b = jumpers(pos, side); b;) {

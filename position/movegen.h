@@ -49,6 +49,10 @@ inline constexpr uint16_t NO_HISTORY[4096] = {};
 MoveEntry* generate_moves(const Position& pos, Bitboard attacked, uint16_t threshold, const uint16_t* history,
                           MoveEntry* out, Bitboard reach = ~Bitboard{0});
 
+// The same at CAPTURE_KEY: the captures, the promotions and castling.
+MoveEntry* generate_captures(const Position& pos, Bitboard attacked, const uint16_t* history, MoveEntry* out,
+                             Bitboard reach = ~Bitboard{0});
+
 // The moves a full generation (threshold 0) gives in two parts: those whose key reaches
 // CAPTURE_KEY, which come before every quiet move, with the promotions and castling (the
 // generator's moves at that threshold); and all moves with a key below CAPTURE_KEY, which
@@ -57,7 +61,7 @@ MoveEntry* generate_moves(const Position& pos, Bitboard attacked, uint16_t thres
 // generate_moves; the squares the side to move attacks leave out no capture.
 inline MoveEntry* generate_good_captures(const Position& pos, Bitboard attacked, const uint16_t* history,
                                          MoveEntry* out, Bitboard reach = ~Bitboard{0}) {
-  return generate_moves(pos, attacked, CAPTURE_KEY, history, out, reach);
+  return generate_captures(pos, attacked, history, out, reach);
 }
 MoveEntry* generate_all_but_good_captures(const Position& pos, Bitboard attacked, const uint16_t* history,
                                           MoveEntry* out);

@@ -84,8 +84,8 @@ int32_t Search::qsearch_moves(int32_t alpha, int32_t beta, const BothCounts& cou
   const int side = pos_.side_to_move();
   const int base = move_sp_;
   const Bitboard enemy_attacks = attacked_squares(counts.side[side ^ 1]);
-  move_sp_ = static_cast<int>(generate_moves(pos_, enemy_attacks, CAPTURE_KEY, history_, moves_ + base,
-                                             attacked_squares(counts.side[side])) -
+  move_sp_ = static_cast<int>(generate_captures(pos_, enemy_attacks, history_, moves_ + base,
+                                                attacked_squares(counts.side[side])) -
                               moves_);
 
   int32_t best = stand_pat;
