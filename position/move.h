@@ -1,6 +1,7 @@
 // The 16-bit move code, and a move with its ordering key as the generator writes it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -66,15 +67,9 @@ inline Move take_best(MoveEntry* first, MoveEntry* last) {
 }
 
 // Sorts a slice so that the entry tried first is on top (ascending sort values). No move
-// appears twice in a slice, so the order is total; insertion sort is fastest for the few
-// dozen moves of a position.
+// appears twice in a slice, so the order is total.
 inline void sort_moves(MoveEntry* first, MoveEntry* last) {
-  for (MoveEntry* i = first + 1; i < last; i++) {
-    const MoveEntry e = *i;
-    MoveEntry* j = i;
-    for (; j > first && sort_value(e) < sort_value(j[-1]); j--) *j = j[-1];
-    *j = e;
-  }
+  std::sort(first, last, [](const MoveEntry& a, const MoveEntry& b) { return sort_value(a) < sort_value(b); });
 }
 
 }  // namespace tobrik

@@ -30,6 +30,9 @@ void Search::credit_history(Move best_move, int32_t depth) {
     for (uint16_t& c : history_) c = static_cast<uint16_t>(c >> 4);
 }
 
+// The moves a full-width node brings to the top of its list one by one before it sorts the rest.
+constexpr int PICKS_BEFORE_SORTING = 3;
+
 // The mark that puts the table's move, and every move with its squares (the four
 // promotions), before all others.
 constexpr uint16_t TABLE_MOVE_MARK = 0xC000;
@@ -87,13 +90,20 @@ int32_t Search::search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCoun
   const KingGuard guard(pos_, check);
   // A leaf that may stand at the fifty-move count is made, to be looked at as it stands.
   const bool leaf_at_fifty = root_reversible_ >= 0 && reversible_plies() + 1 >= 100;
+  // The moves come in the order of a sorted slice, taken from its top: the best one brought
+  // there move by move while a cut may soon end the node, the rest sorted at once when it has
+  // not come by then (most nodes cut within their first few moves or try nearly all).
+  int picks_left = PICKS_BEFORE_SORTING;
   while (move_sp_ > base || captures_first) {
-    // The moves come in the order of a sorted slice, taken from its top.
-    if (move_sp_ > base) bring_best_to_top_wide(moves_ + base, moves_ + move_sp_);
+    if (picks_left > 0 && move_sp_ > base) {
+      if (--picks_left > 0) bring_best_to_top_wide(moves_ + base, moves_ + move_sp_);
+      else sort_moves(moves_ + base, moves_ + move_sp_);
+    }
     if (captures_first && (move_sp_ == base || moves_[move_sp_ - 1].key < CAPTURE_KEY)) {
       // Those captures are tried: the other moves now, in their places in the order.
       captures_first = false;
       move_sp_ = static_cast<int>(generate_all_but_good_captures(pos_, attacked, history_, moves_ + base) - moves_);
+      picks_left = PICKS_BEFORE_SORTING;
       continue;
     }
     const Move m = moves_[--move_sp_].move;
