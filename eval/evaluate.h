@@ -170,11 +170,14 @@ inline int32_t static_terms(const EvalView& pos, EvalContext& ctx) {
   return sum + static_cast<int32_t>(remainder_of_17(pos.key ^ ctx.noise_seed)) - 8;
 }
 
-// The second: square control, from White's point of view. Where one side's count is the
-// higher, that side's weight. The counts are compared plane by plane from the bottom, as
-// numbers are digit by digit: a plane where they differ decides for the side with the bit
-// set there, whatever the planes below said. The top plane (a count of 16) is rare.
-inline int32_t control_term(const AttackCounts& white, const AttackCounts& black) {
+// The squares where White's count is the higher and those where Black's is. The counts are
+// compared plane by plane from the bottom, as numbers are digit by digit: a plane where they
+// differ decides for the side with the bit set there, whatever the planes below said. The
+// top plane (a count of 16) is rare.
+struct ControlSides {
+  Bitboard white_more, black_more;
+};
+inline ControlSides control_sides(const AttackCounts& white, const AttackCounts& black) {
   const auto compare_plane = [](Bitboard& white_more, Bitboard& differ, Bitboard w, Bitboard b) {
     const Bitboard x = w ^ b;
     white_more ^= (white_more ^ w) & x;  // w where the plane differs, as it was elsewhere
@@ -183,11 +186,24 @@ inline int32_t control_term(const AttackCounts& white, const AttackCounts& black
   Bitboard white_more = 0, differ = 0;
   for (int i = 0; i < 4; i++) compare_plane(white_more, differ, white.plane[i], black.plane[i]);
   if (const Bitboard w = white.plane[4], b = black.plane[4]; w | b) compare_plane(white_more, differ, w, b);
-  const Bitboard black_more = differ & ~white_more;
+  return {white_more, differ & ~white_more};
+}
+
+// The sum of a side's control weights over a set (white_weight_bits or black_weight_bits).
+inline int32_t weight_of(Bitboard set, const std::array<Bitboard, 3>& weight_bits) {
+  int32_t sum = 0;
+  for (int k = 0; k < 3; k++) sum += std::popcount(set & weight_bits[k]) << k;
+  return sum;
+}
+
+// The second: square control, from White's point of view. Where one side's count is the
+// higher, that side's weight.
+inline int32_t control_term(const AttackCounts& white, const AttackCounts& black) {
+  const ControlSides sides = control_sides(white, black);
   int32_t sum = 0;
   for (int k = 0; k < 3; k++)
-    sum += (std::popcount(white_more & white_weight_bits[k]) -
-            std::popcount(black_more & black_weight_bits[k])) << k;
+    sum += (std::popcount(sides.white_more & white_weight_bits[k]) -
+            std::popcount(sides.black_more & black_weight_bits[k])) << k;
   return sum;
 }
 
@@ -197,6 +213,71 @@ constexpr int32_t CONTROL_BOUND = [] {
   for (const int32_t w : control_weight) sum += w;
   return sum;
 }();
+
+// A bound on the square control after any quiet move of the side to move (no castling,
+// promotion or en passant), from the mover's point of view, taken from the position before
+// the moves and its counts. A quiet move changes the counts in four ways: the piece's attacks
+// from `from` go and those from `to` come, the sliders that saw `from` see beyond it, and
+// those that saw `to` no longer see beyond it. Only the piece's new attacks, the mover's
+// sliders that saw `from` and the opponent's that saw `to` can turn a square the mover's
+// way, and a square can add no more than its weight for the mover where the mover's count
+// is not the higher now, and its weight for the opponent on top where the opponent's is.
+class QuietControlBound {
+ public:
+  // Nothing is read until the first call of `after`, which most nodes never make.
+  QuietControlBound(const Position& pos, const BothCounts& counts) : pos_(pos), counts_(counts) {}
+
+  // The bound after the quiet move of piece from `from` to `to`.
+  int32_t after(int from, int to, int piece) {
+    if (!ready_) take_position();
+    const Bitboard occupied = pos_.occupied(), after = (occupied ^ bit(from)) | bit(to);
+    Bitboard reach = piece_attacks(pos_.knightmate(), piece, to, after);
+    if (mover_straight_ & bit(from)) reach |= rook_attacks(from, after);
+    if (mover_diagonal_ & bit(from)) reach |= bishop_attacks(from, after);
+    if (enemy_straight_ & bit(to)) reach |= rook_attacks(to, occupied);
+    if (enemy_diagonal_ & bit(to)) reach |= bishop_attacks(to, occupied);
+    return control_ + weight_of(reach & mover_not_more_, *mover_weights_) +
+           weight_of(reach & enemy_more_, *enemy_weights_);
+  }
+
+ private:
+  void take_position() {
+    const int mover = pos_.side_to_move();
+    const ControlSides sides = control_sides(counts_.side[0], counts_.side[1]);
+    const int32_t white_view = weight_of(sides.white_more, white_weight_bits) -
+                               weight_of(sides.black_more, black_weight_bits);
+    control_ = mover == 0 ? white_view : -white_view;
+    mover_not_more_ = ~(mover == 0 ? sides.white_more : sides.black_more);
+    enemy_more_ = mover == 0 ? sides.black_more : sides.white_more;
+    mover_weights_ = mover == 0 ? &white_weight_bits : &black_weight_bits;
+    enemy_weights_ = mover == 0 ? &black_weight_bits : &white_weight_bits;
+    const Bitboard occupied = pos_.occupied();
+    const auto seen = [occupied](Bitboard sliders, bool straight) {
+      Bitboard squares = 0;
+      while (sliders) {
+        const int s = pop_square(sliders);
+        squares |= straight ? rook_attacks(s, occupied) : bishop_attacks(s, occupied);
+      }
+      return squares;
+    };
+    mover_straight_ = seen(straight_sliders(pos_, mover), true);
+    mover_diagonal_ = seen(diagonal_sliders(pos_, mover), false);
+    enemy_straight_ = seen(straight_sliders(pos_, mover ^ 1), true);
+    enemy_diagonal_ = seen(diagonal_sliders(pos_, mover ^ 1), false);
+    ready_ = true;
+  }
+
+  const Position& pos_;
+  const BothCounts& counts_;
+  bool ready_ = false;
+  int32_t control_ = 0;
+  Bitboard mover_not_more_ = 0, enemy_more_ = 0;
+  // The squares the mover's and the opponent's sliders see, along files and ranks and along
+  // diagonals: a slider sees a square exactly when it attacks it.
+  Bitboard mover_straight_ = 0, mover_diagonal_ = 0, enemy_straight_ = 0, enemy_diagonal_ = 0;
+  const std::array<Bitboard, 3>* mover_weights_ = nullptr;
+  const std::array<Bitboard, 3>* enemy_weights_ = nullptr;
+};
 
 // The highest score that a side can get, whoever is to move, in a position whose static
 // terms are `terms`, before the bound on the sum.

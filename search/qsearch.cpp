@@ -43,7 +43,8 @@ inline int32_t Search::qsearch_node(int32_t alpha, int32_t beta, const BothCount
 // score nearer to 0, so the bound holds for it once it is no lower than -EVAL_LIMIT).
 [[gnu::always_inline]] inline bool Search::child_ahead(int32_t alpha, int32_t beta, int32_t floor,
                                                        const BothCounts& counts, Move m, int piece, int victim,
-                                                       Bitboard occupied, bool look, int32_t& score) {
+                                                       Bitboard occupied, bool look, int32_t& score,
+                                                       QuietControlBound* quiet) {
   const int side = colour_of[piece];
   if (look && is_king(piece) && pos_.pieces(side, WHITE_KING) == bit(move_from(m))) {
     // The one king's move: legal or not as the squares attacked now tell.
@@ -61,7 +62,11 @@ inline int32_t Search::qsearch_node(int32_t alpha, int32_t beta, const BothCount
   }
   const EvalView view = eval_view_after(pos_, m, piece, victim);
   const int32_t terms = static_terms(view, eval_);
-  if (const int32_t bound = score_bound(terms, side); bound <= std::min(floor, alpha) && bound >= -EVAL_LIMIT) {
+  int32_t bound = score_bound(terms, side);
+  // Where that bound does not do for a quiet leaf, the one its node's square control gives.
+  if (quiet && bound > std::min(floor, alpha) && !look && victim == EMPTY && !(m & MOVE_SPECIAL))
+    bound = (side == 0 ? terms : -terms) + quiet->after(move_from(m), move_to(m), piece);
+  if (bound <= std::min(floor, alpha) && bound >= -EVAL_LIMIT) {
     nodes_++;
     score = stop_poll_due() && poll_stop() ? 0 : bound;
     return true;
@@ -100,7 +105,8 @@ int32_t Search::qsearch_moves(int32_t alpha, int32_t beta, const BothCounts& cou
     if (verdict == KingGuard::ILLEGAL) continue;
     int32_t score;
     if (kind_of(m, piece) != MoveKind::EN_PASSANT) [[likely]] {  // counted and evaluated before it is made
-      if (!child_ahead(alpha, beta, best, counts, m, piece, victim, occupied, verdict == KingGuard::LOOK, score))
+      if (!child_ahead(alpha, beta, best, counts, m, piece, victim, occupied, verdict == KingGuard::LOOK, score,
+                       nullptr))
         continue;
     } else {
       BothCounts child = counts;
@@ -140,8 +146,8 @@ int32_t Search::counted_node(int32_t alpha, int32_t beta, const BothCounts& coun
 
 TOBRIK_POPCOUNT_CLONES
 bool Search::counted_leaf(int32_t alpha, int32_t beta, int32_t floor, const BothCounts& counts, Move m, int piece,
-                          int victim, Bitboard occupied, bool look, int32_t& score) {
-  return child_ahead(alpha, beta, floor, counts, m, piece, victim, occupied, look, score);
+                          int victim, Bitboard occupied, bool look, int32_t& score, QuietControlBound& quiet) {
+  return child_ahead(alpha, beta, floor, counts, m, piece, victim, occupied, look, score, &quiet);
 }
 
 int32_t Search::quiescence(const Position& pos, int32_t alpha, int32_t beta, int plies_below_root) {
@@ -160,9 +166,10 @@ int32_t Search::qsearch_leaf(int32_t alpha, int32_t beta, const BothCounts& coun
 // The same for a leaf of the full-width search that move m leads to, as child_ahead, with a
 // fresh node budget.
 bool Search::qsearch_leaf_ahead(int32_t alpha, int32_t beta, int32_t floor, const BothCounts& counts, Move m,
-                                int piece, int victim, Bitboard occupied, bool look, int32_t& score) {
+                                int piece, int victim, Bitboard occupied, bool look, int32_t& score,
+                                QuietControlBound& quiet) {
   qsearch_nodes_left_ = QSEARCH_NODE_BUDGET;
-  return counted_leaf(alpha, beta, floor, counts, m, piece, victim, occupied, look, score);
+  return counted_leaf(alpha, beta, floor, counts, m, piece, victim, occupied, look, score, quiet);
 }
 
 }  // namespace tobrik
