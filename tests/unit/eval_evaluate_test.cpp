@@ -10,6 +10,7 @@
 
 #include "eval/evaluate.h"
 #include "eval/pst.h"
+#include "position/movegen.h"
 #include "position_helpers.h"
 
 namespace tobrik::testing {
@@ -333,6 +334,49 @@ TEST_F(EvaluateTest, PartsMakeTheScoreAndTheControlTermStaysWithinItsBound) {
   EXPECT_EQ(control_term(everywhere, nowhere), CONTROL_BOUND);
   EXPECT_EQ(control_term(nowhere, everywhere), -CONTROL_BOUND);
   EXPECT_EQ(control_term(everywhere, everywhere), 0);
+}
+
+// The bound on the square control after a quiet move is never below the control the move
+// leaves (the mover's view, counted afresh in the made position), in games of random moves
+// from openings, middle games and a board of sliders in both variants; and it is tighter
+// than the whole control bound for most moves, which is what it is for.
+TEST(QuietControlBoundTest, HoldsForEveryQuietMoveAndIsMostlyTight) {
+  const std::pair<const char*, bool> starts[] = {
+      {START_POSITION, false},
+      {START_POSITION, true},
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", false},
+      {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - -", false},
+      {"rnb1k1nr/1p2b2p/3pppp1/p1p2P2/q1P1P1P1/3R4/1P1PB2P/1NBQK1NR w Kkq -", true},
+      {"1q2k1r1/2b3b1/8/r2QB2R/8/1B4q1/3R4/4K3 w - -", false},
+  };
+  std::mt19937 random(7);
+  int moves = 0, tight = 0;
+  for (const auto& [fen, knightmate] : starts) {
+    Position pos = position_of(fen, knightmate);
+    for (int ply = 0; ply < 40; ply++) {
+      const BothCounts counts = count_both(pos);
+      QuietControlBound bound(pos, counts);
+      const int mover = pos.side_to_move();
+      LegalMoves legal(pos);
+      if (legal.empty()) break;
+      for (const MoveEntry& e : legal) {
+        const Move m = e.move;
+        if ((m & MOVE_SPECIAL) || pos.piece_on(move_to(m)) != EMPTY) continue;
+        const int32_t after = bound.after(move_from(m), move_to(m), pos.piece_on(move_from(m)));
+        pos.make_move(m);
+        const BothCounts made = count_both(pos);
+        const int32_t control = control_term(made.side[0], made.side[1]);
+        pos.unmake_move();
+        SCOPED_TRACE(text_of(pos, m));
+        EXPECT_LE(mover == 0 ? control : -control, after);
+        moves++;
+        if (after < CONTROL_BOUND / 2) tight++;
+      }
+      pos.make_move(legal.begin()[random() % legal.size()].move);
+    }
+  }
+  EXPECT_GT(moves, 2000);
+  EXPECT_GT(tight, moves * 3 / 4);
 }
 
 // The remainder by 17 of the noise term, by multiplication, for words across the whole range.
