@@ -128,4 +128,31 @@ int32_t evaluate(const Position& pos, EvalContext& ctx) {
   return evaluate(pos, count_attacks(pos, 0), count_attacks(pos, 1), ctx);
 }
 
+TOBRIK_POPCOUNT_CLONES
+void QuietControlBound::take_position() {
+  const int mover = pos_.side_to_move();
+  const ControlSides sides = control_sides(counts_.side[0], counts_.side[1]);
+  const int32_t white_view = weight_of(sides.white_more, white_weight_bits) -
+                             weight_of(sides.black_more, black_weight_bits);
+  control_ = mover == 0 ? white_view : -white_view;
+  mover_not_more_ = ~(mover == 0 ? sides.white_more : sides.black_more);
+  enemy_more_ = mover == 0 ? sides.black_more : sides.white_more;
+  mover_weights_ = mover == 0 ? &white_weight_bits : &black_weight_bits;
+  enemy_weights_ = mover == 0 ? &black_weight_bits : &white_weight_bits;
+  const Bitboard occupied = pos_.occupied();
+  const auto seen = [occupied](Bitboard sliders, bool straight) {
+    Bitboard squares = 0;
+    while (sliders) {
+      const int s = pop_square(sliders);
+      squares |= straight ? rook_attacks(s, occupied) : bishop_attacks(s, occupied);
+    }
+    return squares;
+  };
+  mover_straight_ = seen(straight_sliders(pos_, mover), true);
+  mover_diagonal_ = seen(diagonal_sliders(pos_, mover), false);
+  enemy_straight_ = seen(straight_sliders(pos_, mover ^ 1), true);
+  enemy_diagonal_ = seen(diagonal_sliders(pos_, mover ^ 1), false);
+  ready_ = true;
+}
+
 }  // namespace tobrik
