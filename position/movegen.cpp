@@ -4,7 +4,15 @@ namespace tobrik {
 
 namespace {
 
+// Which moves a generation keeps, and in what order it writes them.
+enum class Keep : uint8_t {
+  REACHING,       // those whose base key reaches the threshold, square by square
+  ALL,            // all, each piece's quiet moves before its captures (the search picks by key)
+  BELOW_CAPTURE,  // those whose key is below CAPTURE_KEY, in the order of ALL
+};
+
 // What one call of the generator needs at hand, and where it writes.
+template <Keep keep>
 struct Generator {
   const Position& pos;
   Bitboard attacked;  // the opponent's attacks
@@ -14,14 +22,33 @@ struct Generator {
 
   void add(Move m, uint16_t base) { *out++ = {m, static_cast<uint16_t>(base | history[m & SQUARES_MASK])}; }
   // A move whose key decides whether it is kept.
-  void add_if_reaching(int from, int to, uint16_t base) {
-    if (base >= threshold) add(make_move_code(from, to), base);
+  void add_kept(int from, int to, uint16_t base) {
+    if constexpr (keep == Keep::REACHING) {
+      if (base < threshold) return;
+    } else if constexpr (keep == Keep::BELOW_CAPTURE) {
+      if (base >= CAPTURE_KEY) return;
+    }
+    add(make_move_code(from, to), base);
+  }
+  // The move of mover from `from` onto the empty square `to`, and onto the enemy piece there.
+  void quiet(int from, int to, int mover) { add_kept(from, to, base_key(mover, EMPTY, (attacked & bit(to)) != 0)); }
+  void capture(int from, int to, int mover) {
+    add_kept(from, to, base_key(mover, pos.piece_on(to), (attacked & bit(to)) != 0));
   }
   void step(int from, int to) {
-    add_if_reaching(from, to, base_key(pos.piece_on(from), pos.piece_on(to), (attacked & bit(to)) != 0));
+    add_kept(from, to, base_key(pos.piece_on(from), pos.piece_on(to), (attacked & bit(to)) != 0));
   }
-  void steps(int from, Bitboard targets) {
-    while (targets) step(from, pop_square(targets));
+  // The moves of the piece on `from` onto the targets, squares without a piece of its side.
+  void piece_moves(int from, Bitboard targets, Bitboard enemy) {
+    if constexpr (keep == Keep::REACHING) {
+      while (targets) step(from, pop_square(targets));
+    } else {
+      const int mover = pos.piece_on(from);
+      for (Bitboard b = targets & ~enemy; b;) quiet(from, pop_square(b), mover);
+      // Below CAPTURE_KEY a capture only of a defended piece (worth less than the mover).
+      for (Bitboard b = targets & enemy & (keep == Keep::BELOW_CAPTURE ? attacked : ~Bitboard{0}); b;)
+        capture(from, pop_square(b), mover);
+    }
   }
   // The four promotions of a pawn's move, kept whatever their key.
   void promotions(int from, int to) {
@@ -30,16 +57,18 @@ struct Generator {
       add(static_cast<Move>(m + MOVE_SPECIAL + (index << PROMOTION_SHIFT)), QUIET_KEY);
   }
   // A pawn's double step, special when the square it passes over is attacked.
-  void double_step(int from, int to, int passed) {
+  void double_step(int from, int to, int passed, int pawn) {
     const MoveEntry* before = out;
-    step(from, to);
+    quiet(from, to, pawn);
     if (out != before && (attacked & bit(passed))) out[-1].move |= MOVE_SPECIAL;
   }
 };
 
 // Pawn moves of the side, by set: captures to each side, then steps and double steps.
 // up is the step towards the pawns' last rank (+1 for White, -1 for Black).
-void pawn_moves(Generator& g, int side, Bitboard pawns, Bitboard enemy, Bitboard empty) {
+template <Keep keep>
+void pawn_moves(Generator<keep>& g, int side, Bitboard pawns, Bitboard enemy, Bitboard empty) {
+  const int pawn = code_of(side, WHITE_PAWN);
   const Bitboard last_rank = side == 0 ? RANK_8 : RANK_1;
   const int up = side == 0 ? 1 : -1;
   // Captures towards the h-file (+9 White, +7 Black) and the a-file (-7 White, -9 Black).
@@ -47,12 +76,12 @@ void pawn_moves(Generator& g, int side, Bitboard pawns, Bitboard enemy, Bitboard
   for (Bitboard b = ((pawns & ~FILE_H) << right) & enemy; b;) {
     const int to = pop_square(b);
     if (bit(to) & last_rank) g.promotions(to - right, to);
-    else g.step(to - right, to);
+    else g.capture(to - right, to, pawn);
   }
   for (Bitboard b = ((pawns & ~FILE_A) >> -left) & enemy; b;) {
     const int to = pop_square(b);
     if (bit(to) & last_rank) g.promotions(to - left, to);
-    else g.step(to - left, to);
+    else g.capture(to - left, to, pawn);
   }
   const Bitboard steps = (side == 0 ? pawns << 1 : pawns >> 1) & empty;
   for (Bitboard b = steps & last_rank; b;) {
@@ -61,13 +90,13 @@ void pawn_moves(Generator& g, int side, Bitboard pawns, Bitboard enemy, Bitboard
   }
   for (Bitboard b = steps & ~last_rank; b;) {
     const int to = pop_square(b);
-    g.step(to - up, to);
+    g.quiet(to - up, to, pawn);
   }
   const Bitboard third = side == 0 ? RANK_1 << 2 : RANK_1 << 5;  // one step from home
   const Bitboard doubles = (side == 0 ? (steps & third) << 1 : (steps & third) >> 1) & empty;
   for (Bitboard b = doubles; b;) {
     const int to = pop_square(b);
-    g.double_step(to - 2 * up, to, to - up);
+    g.double_step(to - 2 * up, to, to - up, pawn);
   }
 }
 
@@ -77,7 +106,7 @@ void pawn_moves(Generator& g, int side, Bitboard pawns, Bitboard enemy, Bitboard
 // piece that takes (order_value), so only those pieces are looked for there, and every
 // capture found reaches it; a pawn's capture onto the last rank is a promotion, which is
 // always kept.
-[[gnu::always_inline]] inline void captures_by_victim(Generator& g, int side, Bitboard enemy, Bitboard occupied, Bitboard reach) {
+[[gnu::always_inline]] inline void captures_by_victim(Generator<Keep::ALL>& g, int side, Bitboard enemy, Bitboard occupied, Bitboard reach) {
   const Position& pos = g.pos;
   const bool km = pos.knightmate();
   const Bitboard pawns = pos.pieces(side, WHITE_PAWN), kings = pos.pieces(side, WHITE_KING);
@@ -128,7 +157,8 @@ void pawn_moves(Generator& g, int side, Bitboard pawns, Bitboard enemy, Bitboard
 
 // Castling, whatever the threshold: not while in check; the squares between king and rook
 // empty, and the square the king passes over not attacked.
-inline void castling(Generator& g, int side, Bitboard occupied) {
+template <Keep keep>
+inline void castling(Generator<keep>& g, int side, Bitboard occupied) {
   const Position& pos = g.pos;
   // Looked for only while the side keeps a right.
   const uint8_t flags = pos.castle_flags() & (side == 0 ? WHITE_SHORT | WHITE_LONG : BLACK_SHORT | BLACK_LONG);
@@ -140,7 +170,8 @@ inline void castling(Generator& g, int side, Bitboard occupied) {
 // En passant, keyed as a quiet pawn move. The en-passant square holds the pawn that has
 // just stepped two squares; after "white" or "black" it may hold a pawn of the side to move,
 // which no one takes en passant.
-void en_passant(Generator& g, int side) {
+template <Keep keep>
+void en_passant(Generator<keep>& g, int side) {
   const Position& pos = g.pos;
   const int ep = pos.ep_square();
   if (ep == 0 || pos.piece_on(ep) != code_of(side ^ 1, WHITE_PAWN)) return;
@@ -154,12 +185,43 @@ void en_passant(Generator& g, int side) {
   }
 }
 
+// Every move of the side to move that the generation keeps.
+template <Keep keep>
+MoveEntry* generate(const Position& pos, Bitboard attacked, uint16_t threshold, const uint16_t* history,
+                    MoveEntry* out) {
+  const int side = pos.side_to_move();
+  Generator<keep> g{pos, attacked, threshold, history, out};
+  const Bitboard own = pos.colour(side), enemy = pos.colour(side ^ 1);
+  const Bitboard occupied = own | enemy;
+  pawn_moves(g, side, pos.pieces(side, WHITE_PAWN), enemy, ~occupied);
+  const Bitboard targets = ~own;
+  for (Bitboard b = jumpers(pos, side); b;) {
+    const int s = pop_square(b);
+    g.piece_moves(s, knight_jump_squares[s] & targets, enemy);
+  }
+  for (Bitboard b = steppers(pos, side); b;) {
+    const int s = pop_square(b);
+    g.piece_moves(s, king_step_squares[s] & targets, enemy);
+  }
+  for (Bitboard b = straight_sliders(pos, side); b;) {
+    const int s = pop_square(b);
+    g.piece_moves(s, rook_attacks(s, occupied) & targets, enemy);
+  }
+  for (Bitboard b = diagonal_sliders(pos, side); b;) {
+    const int s = pop_square(b);
+    g.piece_moves(s, bishop_attacks(s, occupied) & targets, enemy);
+  }
+  castling(g, side, occupied);
+  en_passant(g, side);
+  return g.out;
+}
+
 }  // namespace
 
 MoveEntry* generate_captures(const Position& pos, Bitboard attacked, const uint16_t* history, MoveEntry* out,
                              Bitboard reach) {
   const int side = pos.side_to_move();
-  Generator g{pos, attacked, CAPTURE_KEY, history, out};
+  Generator<Keep::ALL> g{pos, attacked, CAPTURE_KEY, history, out};
   const Bitboard enemy = pos.colour(side ^ 1), occupied = pos.occupied();
   captures_by_victim(g, side, enemy, occupied, reach);
   castling(g, side, occupied);
@@ -180,40 +242,16 @@ MoveEntry* generate_moves(const Position& pos, Bitboard attacked, uint16_t thres
       if ((e->move & MOVE_SPECIAL) || (e->key & ~511) >= threshold) *kept++ = *e;
     return kept;
   }
-  const int side = pos.side_to_move();
-  Generator g{pos, attacked, threshold, history, out};
-  const Bitboard own = pos.colour(side), enemy = pos.colour(side ^ 1);
-  const Bitboard occupied = own | enemy;
-  pawn_moves(g, side, pos.pieces(side, WHITE_PAWN), enemy, ~occupied);
-  const Bitboard targets = ~own;
-  for (Bitboard b = jumpers(pos, side); b;) {
-    const int s = pop_square(b);
-    g.steps(s, knight_jump_squares[s] & targets);
-  }
-  for (Bitboard b = steppers(pos, side); b;) {
-    const int s = pop_square(b);
-    g.steps(s, king_step_squares[s] & targets);
-  }
-  for (Bitboard b = straight_sliders(pos, side); b;) {
-    const int s = pop_square(b);
-    g.steps(s, rook_attacks(s, occupied) & targets);
-  }
-  for (Bitboard b = diagonal_sliders(pos, side); b;) {
-    const int s = pop_square(b);
-    g.steps(s, bishop_attacks(s, occupied) & targets);
-  }
-  castling(g, side, occupied);
-  en_passant(g, side);
-  return g.out;
+  return generate<Keep::REACHING>(pos, attacked, threshold, history, out);
+}
+
+MoveEntry* generate_all_moves(const Position& pos, Bitboard attacked, const uint16_t* history, MoveEntry* out) {
+  return generate<Keep::ALL>(pos, attacked, 0, history, out);
 }
 
 MoveEntry* generate_all_but_good_captures(const Position& pos, Bitboard attacked, const uint16_t* history,
                                           MoveEntry* out) {
-  MoveEntry* const end = generate_moves(pos, attacked, 0, history, out);
-  MoveEntry* kept = out;
-  for (const MoveEntry* e = out; e < end; e++)
-    if (e->key < CAPTURE_KEY) *kept++ = *e;
-  return kept;
+  return generate<Keep::BELOW_CAPTURE>(pos, attacked, 0, history, out);
 }
 
 LegalMoves::LegalMoves(Position& pos, const uint16_t* history) {

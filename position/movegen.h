@@ -49,6 +49,10 @@ inline constexpr uint16_t NO_HISTORY[4096] = {};
 MoveEntry* generate_moves(const Position& pos, Bitboard attacked, uint16_t threshold, const uint16_t* history,
                           MoveEntry* out, Bitboard reach = ~Bitboard{0});
 
+// The moves of generate_moves at threshold 0, in an order of their own (each piece's quiet
+// moves, then its captures), for callers that take them by key.
+MoveEntry* generate_all_moves(const Position& pos, Bitboard attacked, const uint16_t* history, MoveEntry* out);
+
 // The same at CAPTURE_KEY: the captures, the promotions and castling.
 MoveEntry* generate_captures(const Position& pos, Bitboard attacked, const uint16_t* history, MoveEntry* out,
                              Bitboard reach = ~Bitboard{0});

@@ -19,7 +19,7 @@ uint64_t count(Position& pos, int depth, MoveEntry* room) {
   if (depth == 1) return legal_move_count(pos);
   const int side = pos.side_to_move();
   const Bitboard attacked = attacked_squares(pos, side ^ 1);
-  MoveEntry* const end = generate_moves(pos, attacked, 0, NO_HISTORY, room);
+  MoveEntry* const end = generate_all_moves(pos, attacked, NO_HISTORY, room);
   const KingGuard guard(pos, (attacked & bit(king_square_of(pos, side))) != 0);
   uint64_t n = 0;
   for (const MoveEntry* e = room; e < end; e++) {

@@ -125,7 +125,7 @@ Move Search::run(const Position& root, const SearchLimits& limits, SearchObserve
 
   // The root moves fill the bottom of the stack, lowest key first.
   move_sp_ = static_cast<int>(
-      generate_moves(pos_, attacked_squares(pos_, pos_.side_to_move() ^ 1), 0, history_, moves_) - moves_);
+      generate_all_moves(pos_, attacked_squares(pos_, pos_.side_to_move() ^ 1), history_, moves_) - moves_);
   restrict_root_moves(limits.root_moves, limits.root_move_count);
   sort_moves(moves_, moves_ + move_sp_);
   if (depth_limit <= 0) {

@@ -79,7 +79,7 @@ int32_t Search::search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCoun
   bool captures_first = table_move == 0 && child_depth == 0;
   move_sp_ = static_cast<int>((captures_first ? generate_good_captures(pos_, attacked, history_, moves_ + base,
                                                                        attacked_squares(counts.side[side]))
-                                              : generate_moves(pos_, attacked, 0, history_, moves_ + base)) -
+                                              : generate_all_moves(pos_, attacked, history_, moves_ + base)) -
                               moves_);
   if (table_move)
     for (MoveEntry* e = moves_ + base; e < moves_ + move_sp_; e++)

@@ -98,6 +98,11 @@ TEST(Generate, AgreesWithTheSquareBySquareReferenceAtEveryThreshold) {
       const auto t = static_cast<uint16_t>(threshold);
       EXPECT_EQ(sorted_values(generated(pos, t, history)), sorted_values(reference_moves(pos, t, history)));
     }
+    // The search's generation of all moves: the same entries in an order of its own.
+    std::vector<MoveEntry> all(MAX_MOVES);
+    all.resize(static_cast<size_t>(
+        generate_all_moves(pos, attacked_squares(pos, pos.side_to_move() ^ 1), history, all.data()) - all.data()));
+    EXPECT_EQ(sorted_values(all), sorted_values(reference_moves(pos, 0, history))) << c.fen;
   }
 }
 
