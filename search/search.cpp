@@ -183,12 +183,12 @@ void Search::hand_up_line(int plies, Move m, bool from_child) {
 }
 
 int32_t Search::search_counted(int32_t depth, int32_t alpha, int32_t beta, const BothCounts& counts) {
-  NodeCounts node{&counts, nullptr, {}};
+  NodeCounts node(&counts, nullptr);
   return search_node(depth, alpha, beta, node);
 }
 
 int32_t Search::search_after_move(int32_t depth, int32_t alpha, int32_t beta, const PendingCounts& pending) {
-  NodeCounts node{nullptr, &pending, {}};
+  NodeCounts node(nullptr, &pending);
   return search_node(depth, alpha, beta, node);
 }
 

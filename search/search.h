@@ -205,7 +205,8 @@ class Search {
   struct NodeCounts {
     const BothCounts* ready;
     const PendingCounts* pending;
-    BothCounts own;
+    BothCounts own;  // written only when needed
+    NodeCounts(const BothCounts* counts, const PendingCounts* pending) : ready(counts), pending(pending) {}
     const BothCounts& get(const Position& pos) {
       if (!ready) {
         own = pending->before;
