@@ -129,6 +129,12 @@ int32_t evaluate(const Position& pos, EvalContext& ctx) {
 }
 
 TOBRIK_POPCOUNT_CLONES
+void NodeStructure::take_position() {
+  terms_ = structure_terms(eval_view(*pos_), *ctx_);
+  pos_ = nullptr;
+}
+
+TOBRIK_POPCOUNT_CLONES
 void QuietControlBound::take_position() {
   const int mover = pos_.side_to_move();
   const ControlSides sides = control_sides(counts_.side[0], counts_.side[1]);

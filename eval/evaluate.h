@@ -79,6 +79,16 @@ inline EvalView eval_view(const Position& pos) {
           pos.value_sum(),        pos.key(),              pos.ply()};
 }
 
+// The sum of the square values and the key after a move without MOVE_SPECIAL of piece from
+// `from` to `to`, onto a square that holds victim (EMPTY for none), from the position before it.
+inline int32_t value_sum_after(const Position& pos, int from, int to, int piece, int victim) {
+  return pos.value_sum() + pos.square_value(piece, to) - pos.square_value(piece, from) - pos.square_value(victim, to);
+}
+inline uint32_t key_after(const Position& pos, int from, int to, int piece, int victim) {
+  return pos.key() ^ side_key(0) ^ side_key(1) ^ piece_keys[piece][from] ^ piece_keys[piece][to] ^
+         piece_keys[victim][to];
+}
+
 // The view of the position after a move without MOVE_SPECIAL of piece from `from` to `to`,
 // onto a square that holds victim (EMPTY for none), from the position before it.
 // The index of each piece code's set among a view's pawns and rooks (in the order of the
@@ -89,14 +99,23 @@ inline EvalView eval_view_after(const Position& pos, int from, int to, int piece
                       0};
   sets[view_set_index[piece]] ^= bit(from) | bit(to);
   sets[view_set_index[victim]] ^= bit(to);
-  return {sets[0],
-          sets[1],
-          sets[2],
-          sets[3],
-          pos.value_sum() + pos.square_value(piece, to) - pos.square_value(piece, from) -
-              pos.square_value(victim, to),
-          pos.key() ^ side_key(0) ^ side_key(1) ^ piece_keys[piece][from] ^ piece_keys[piece][to] ^
-              piece_keys[victim][to],
+  return {sets[0], sets[1], sets[2], sets[3], value_sum_after(pos, from, to, piece, victim),
+          key_after(pos, from, to, piece, victim), pos.ply() + 1};
+}
+
+// Whether a move of piece, or its capture, leaves the pawn and rook terms as they are: it is
+// no pawn and no rook.
+constexpr bool keeps_structure(int piece) { return view_set_index[piece] == 4; }
+
+// The view after such a move (no MOVE_SPECIAL) of a piece that keeps the structure onto a
+// square that holds victim, which keeps it too: the pawns and rooks stay where they are.
+inline EvalView eval_view_after_keeping_structure(const Position& pos, int from, int to, int piece, int victim) {
+  return {pos.pieces(WHITE_PAWN),
+          pos.pieces(BLACK_PAWN),
+          pos.pieces(WHITE_ROOK),
+          pos.pieces(BLACK_ROOK),
+          value_sum_after(pos, from, to, piece, victim),
+          key_after(pos, from, to, piece, victim),
           pos.ply() + 1};
 }
 
@@ -154,20 +173,26 @@ constexpr uint32_t remainder_of_17(uint32_t x) {
 // The evaluation in its two parts, for callers that take it into their own code (it counts
 // with the processor's population count where the caller is compiled with it), and that may
 // want the first part alone. The first: every term but square control, from White's point
-// of view (the square values, the pawn and rook terms, the noise).
-inline int32_t static_terms(const EvalView& pos, EvalContext& ctx) {
+// of view (the square values, the pawn and rook terms, the noise). Its pieces: the pawn and
+// rook terms, which only a move of a pawn or a rook or the capture of one can change,
+inline int32_t structure_terms(const EvalView& pos, EvalContext& ctx) {
   const Bitboard white_pawns = pos.white_pawns, black_pawns = pos.black_pawns;
   const PawnEntry* pawns = &ctx.pawns.slot(white_pawns, black_pawns);
   if (pawns->white != white_pawns || pawns->black != black_pawns) [[unlikely]]
     pawns = &filled_pawn_entry(ctx.pawns, white_pawns, black_pawns);
-  int32_t sum = pos.value_sum;
-  sum += pawns->terms;
   // A rook on a file without pawns of its own side: 20 when the file has no pawn at all,
   // 10 when it has the enemy's.
   const Bitboard white_rooks = pos.white_rooks, black_rooks = pos.black_rooks;
-  sum += 20 * (std::popcount(white_rooks & pawns->open) - std::popcount(black_rooks & pawns->open)) +
+  return pawns->terms +
+         20 * (std::popcount(white_rooks & pawns->open) - std::popcount(black_rooks & pawns->open)) +
          10 * (std::popcount(white_rooks & pawns->white_half) - std::popcount(black_rooks & pawns->black_half));
-  return sum + static_cast<int32_t>(remainder_of_17(pos.key ^ ctx.noise_seed)) - 8;
+}
+// and the noise, from the position's key and the game's seed.
+constexpr int32_t noise_term(uint32_t key, const EvalContext& ctx) {
+  return static_cast<int32_t>(remainder_of_17(key ^ ctx.noise_seed)) - 8;
+}
+inline int32_t static_terms(const EvalView& pos, EvalContext& ctx) {
+  return pos.value_sum + structure_terms(pos, ctx) + noise_term(pos.key, ctx);
 }
 
 // The squares where White's count is the higher and those where Black's is. The counts are
@@ -213,6 +238,25 @@ constexpr int32_t CONTROL_BOUND = [] {
   for (const int32_t w : control_weight) sum += w;
   return sum;
 }();
+
+// The pawn and rook terms of a node, which its children by moves that keep the structure
+// share: read from the position when first asked for (out of line, and compiled twice as the
+// callers of the evaluation are, for the population count).
+class NodeStructure {
+ public:
+  NodeStructure(const Position& pos, EvalContext& ctx) : pos_(&pos), ctx_(&ctx) {}
+  int32_t terms() {
+    if (pos_) take_position();
+    return terms_;
+  }
+
+ private:
+  void take_position();
+
+  const Position* pos_;  // the position still to be read, or none
+  EvalContext* ctx_;
+  int32_t terms_ = 0;
+};
 
 // A bound on the square control after any quiet move of the side to move (no castling,
 // promotion or en passant), from the mover's point of view, taken from the position before

@@ -44,7 +44,7 @@ inline int32_t Search::qsearch_node(int32_t alpha, int32_t beta, const BothCount
 [[gnu::always_inline]] inline bool Search::child_ahead(int32_t alpha, int32_t beta, int32_t floor,
                                                        const BothCounts& counts, Move m, int piece, int victim,
                                                        Bitboard occupied, bool look, int32_t& score,
-                                                       QuietControlBound* quiet) {
+                                                       NodeStructure* structure, QuietControlBound* quiet) {
   const int side = colour_of[piece];
   if (look && is_king(piece) && pos_.pieces(side, WHITE_KING) == bit(move_from(m))) {
     // The one king's move: legal or not as the squares attacked now tell.
@@ -60,8 +60,14 @@ inline int32_t Search::qsearch_node(int32_t alpha, int32_t beta, const BothCount
     count_move_ahead(pos_, child, m, piece, victim, occupied);
     if (king_attacked_after(pos_, m, piece, child.side[side ^ 1])) return false;
   }
-  const EvalView view = eval_view_after(pos_, m, piece, victim);
-  const int32_t terms = static_terms(view, eval_);
+  // A leaf of a full-width node by a move that keeps the pawns and rooks has the node's terms
+  // of them.
+  const bool same_structure = structure && !(m & MOVE_SPECIAL) && keeps_structure(piece) && keeps_structure(victim);
+  const EvalView view = same_structure
+                            ? eval_view_after_keeping_structure(pos_, move_from(m), move_to(m), piece, victim)
+                            : eval_view_after(pos_, m, piece, victim);
+  const int32_t terms = view.value_sum + (same_structure ? structure->terms() : structure_terms(view, eval_)) +
+                        noise_term(view.key, eval_);
   int32_t bound = score_bound(terms, side);
   // Where that bound does not do for a quiet leaf, the one its node's square control gives.
   if (quiet && bound > std::min(floor, alpha) && !look && victim == EMPTY && !(m & MOVE_SPECIAL))
@@ -106,7 +112,7 @@ int32_t Search::qsearch_moves(int32_t alpha, int32_t beta, const BothCounts& cou
     int32_t score;
     if (kind_of(m, piece) != MoveKind::EN_PASSANT) [[likely]] {  // counted and evaluated before it is made
       if (!child_ahead(alpha, beta, best, counts, m, piece, victim, occupied, verdict == KingGuard::LOOK, score,
-                       nullptr))
+                       nullptr, nullptr))
         continue;
     } else {
       BothCounts child = counts;
@@ -146,8 +152,9 @@ int32_t Search::counted_node(int32_t alpha, int32_t beta, const BothCounts& coun
 
 TOBRIK_POPCOUNT_CLONES
 bool Search::counted_leaf(int32_t alpha, int32_t beta, int32_t floor, const BothCounts& counts, Move m, int piece,
-                          int victim, Bitboard occupied, bool look, int32_t& score, QuietControlBound& quiet) {
-  return child_ahead(alpha, beta, floor, counts, m, piece, victim, occupied, look, score, &quiet);
+                          int victim, Bitboard occupied, bool look, int32_t& score, NodeStructure& structure,
+                          QuietControlBound& quiet) {
+  return child_ahead(alpha, beta, floor, counts, m, piece, victim, occupied, look, score, &structure, &quiet);
 }
 
 int32_t Search::quiescence(const Position& pos, int32_t alpha, int32_t beta, int plies_below_root) {
@@ -167,9 +174,9 @@ int32_t Search::qsearch_leaf(int32_t alpha, int32_t beta, const BothCounts& coun
 // fresh node budget.
 bool Search::qsearch_leaf_ahead(int32_t alpha, int32_t beta, int32_t floor, const BothCounts& counts, Move m,
                                 int piece, int victim, Bitboard occupied, bool look, int32_t& score,
-                                QuietControlBound& quiet) {
+                                NodeStructure& structure, QuietControlBound& quiet) {
   qsearch_nodes_left_ = QSEARCH_NODE_BUDGET;
-  return counted_leaf(alpha, beta, floor, counts, m, piece, victim, occupied, look, score, quiet);
+  return counted_leaf(alpha, beta, floor, counts, m, piece, victim, occupied, look, score, structure, quiet);
 }
 
 }  // namespace tobrik

@@ -90,6 +90,7 @@ int32_t Search::search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCoun
   const KingGuard guard(pos_, check);
   // A leaf that may stand at the fifty-move count is made, to be looked at as it stands.
   const bool leaf_at_fifty = root_reversible_ >= 0 && reversible_plies() + 1 >= 100;
+  NodeStructure structure(pos_, eval_);
   QuietControlBound quiet_bound(pos_, counts);
   // The moves come in the order of a sorted slice, taken from its top: the best one brought
   // there move by move while a cut may soon end the node, the rest sorted at once when it has
@@ -116,7 +117,7 @@ int32_t Search::search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCoun
     if (child_depth == 0 && kind_of(m, piece) != MoveKind::EN_PASSANT && !leaf_at_fifty) {
       // A leaf, counted and evaluated before its move is made: one that stands pat is never made.
       if (!qsearch_leaf_ahead(alpha, beta, best, counts, m, piece, victim, occupied, verdict == KingGuard::LOOK, score,
-                              quiet_bound))
+                              structure, quiet_bound))
         continue;
     } else {
       pos_.make_move(m);

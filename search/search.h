@@ -260,13 +260,15 @@ class Search {
                                                int32_t stand_pat);
   TOBRIK_POPCOUNT_CLONES int32_t counted_node(int32_t alpha, int32_t beta, const BothCounts& counts);
   bool child_ahead(int32_t alpha, int32_t beta, int32_t floor, const BothCounts& counts, Move m, int piece,
-                   int victim, Bitboard occupied, bool look, int32_t& score, QuietControlBound* quiet);
+                   int victim, Bitboard occupied, bool look, int32_t& score, NodeStructure* structure,
+                   QuietControlBound* quiet);
   TOBRIK_POPCOUNT_CLONES bool counted_leaf(int32_t alpha, int32_t beta, int32_t floor, const BothCounts& counts,
                                            Move m, int piece, int victim, Bitboard occupied, bool look,
-                                           int32_t& score, QuietControlBound& quiet);
+                                           int32_t& score, NodeStructure& structure, QuietControlBound& quiet);
   int32_t qsearch_leaf(int32_t alpha, int32_t beta, const BothCounts& counts);
   bool qsearch_leaf_ahead(int32_t alpha, int32_t beta, int32_t floor, const BothCounts& counts, Move m, int piece,
-                          int victim, Bitboard occupied, bool look, int32_t& score, QuietControlBound& quiet);
+                          int victim, Bitboard occupied, bool look, int32_t& score, NodeStructure& structure,
+                          QuietControlBound& quiet);
 
   // The root (root.cpp).
   int32_t search_root_move(Move m, int32_t d, int32_t alpha, int32_t beta, const BothCounts& counts);

@@ -288,7 +288,7 @@ TEST(EvalViewTest, ViewAfterAMoveIsTheViewOfTheMadePosition) {
     SCOPED_TRACE(fen);
     Position pos = position_of(fen, km);
     prepare_pst(pos);
-    int plain = 0, special = 0;
+    int plain = 0, special = 0, kept_structure = 0;
     for (const MoveEntry& e : generated(pos)) {
       const Move m = e.move;
       const int piece = pos.piece_on(move_from(m)), victim = pos.piece_on(move_to(m));
@@ -306,7 +306,20 @@ TEST(EvalViewTest, ViewAfterAMoveIsTheViewOfTheMadePosition) {
       EXPECT_EQ(ahead.value_sum, made.value_sum);
       EXPECT_EQ(ahead.key, made.key);
       EXPECT_EQ(ahead.ply, made.ply);
+      if (!(m & MOVE_SPECIAL) && keeps_structure(piece) && keeps_structure(victim)) {
+        // A move of no pawn and no rook that takes neither: its pawns and rooks are the node's.
+        const EvalView kept = eval_view_after_keeping_structure(pos, move_from(m), move_to(m), piece, victim);
+        EXPECT_EQ(kept.white_pawns, made.white_pawns);
+        EXPECT_EQ(kept.black_pawns, made.black_pawns);
+        EXPECT_EQ(kept.white_rooks, made.white_rooks);
+        EXPECT_EQ(kept.black_rooks, made.black_rooks);
+        EXPECT_EQ(kept.value_sum, made.value_sum);
+        EXPECT_EQ(kept.key, made.key);
+        EXPECT_EQ(kept.ply, made.ply);
+        kept_structure++;
+      }
     }
+    EXPECT_GT(kept_structure, 2);
     EXPECT_GT(plain, 10);
     if (pos.castle_flags()) {
       EXPECT_GE(special, 1);  // castling at least
