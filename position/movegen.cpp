@@ -106,7 +106,8 @@ void pawn_moves(Generator<keep>& g, int side, Bitboard pawns, Bitboard enemy, Bi
 // piece that takes (order_value), so only those pieces are looked for there, and every
 // capture found reaches it; a pawn's capture onto the last rank is a promotion, which is
 // always kept.
-[[gnu::always_inline]] inline void captures_by_victim(Generator<Keep::ALL>& g, int side, Bitboard enemy, Bitboard occupied, Bitboard reach) {
+template <Keep keep>
+[[gnu::always_inline]] inline void captures_by_victim(Generator<keep>& g, int side, Bitboard enemy, Bitboard occupied, Bitboard reach) {
   const Position& pos = g.pos;
   const bool km = pos.knightmate();
   const Bitboard pawns = pos.pieces(side, WHITE_PAWN), kings = pos.pieces(side, WHITE_KING);
@@ -145,7 +146,7 @@ void pawn_moves(Generator<keep>& g, int side, Bitboard pawns, Bitboard enemy, Bi
     const uint16_t base = static_cast<uint16_t>(CAPTURE_KEY + order_value[victim]);
     while (takers) {
       const int from = pop_square(takers);
-      g.add(make_move_code(from, to), defended ? static_cast<uint16_t>(base - order_value[pos.piece_on(from)]) : base);
+      g.add_kept(from, to, defended ? static_cast<uint16_t>(base - order_value[pos.piece_on(from)]) : base);
     }
   }
   const Bitboard steps = (side == 0 ? pawns << 1 : pawns >> 1) & ~occupied & last_rank;
@@ -216,16 +217,23 @@ MoveEntry* generate(const Position& pos, Bitboard attacked, uint16_t threshold, 
   return g.out;
 }
 
-}  // namespace
-
-MoveEntry* generate_captures(const Position& pos, Bitboard attacked, const uint16_t* history, MoveEntry* out,
-                             Bitboard reach) {
+// The captures (and the promotions and castling) that reach a threshold above QUIET_KEY.
+template <Keep keep>
+MoveEntry* captures(const Position& pos, Bitboard attacked, uint16_t threshold, const uint16_t* history,
+                    MoveEntry* out, Bitboard reach) {
   const int side = pos.side_to_move();
-  Generator<Keep::ALL> g{pos, attacked, CAPTURE_KEY, history, out};
+  Generator<keep> g{pos, attacked, threshold, history, out};
   const Bitboard enemy = pos.colour(side ^ 1), occupied = pos.occupied();
   captures_by_victim(g, side, enemy, occupied, reach);
   castling(g, side, occupied);
   return g.out;
+}
+
+}  // namespace
+
+MoveEntry* generate_captures(const Position& pos, Bitboard attacked, const uint16_t* history, MoveEntry* out,
+                             Bitboard reach) {
+  return captures<Keep::ALL>(pos, attacked, CAPTURE_KEY, history, out, reach);
 }
 
 MoveEntry* generate_moves(const Position& pos, Bitboard attacked, uint16_t threshold, const uint16_t* history,
@@ -233,14 +241,9 @@ MoveEntry* generate_moves(const Position& pos, Bitboard attacked, uint16_t thres
   // Quiet moves have a base key of at most QUIET_KEY: above it only captures can reach the
   // threshold (and the promotions and castling that are kept whatever their key).
   if (threshold > QUIET_KEY) {
-    MoveEntry* const end = generate_captures(pos, attacked, history, out, reach);
-    if (threshold <= CAPTURE_KEY) return end;
-    // Above it, the captures whose base key (the key without the history counter, which
-    // stays below 512) reaches the threshold, and the promotions and castling.
-    MoveEntry* kept = out;
-    for (const MoveEntry* e = out; e < end; e++)
-      if ((e->move & MOVE_SPECIAL) || (e->key & ~511) >= threshold) *kept++ = *e;
-    return kept;
+    // Every capture found reaches CAPTURE_KEY: only a higher threshold leaves some out.
+    return threshold <= CAPTURE_KEY ? generate_captures(pos, attacked, history, out, reach)
+                                    : captures<Keep::REACHING>(pos, attacked, threshold, history, out, reach);
   }
   return generate<Keep::REACHING>(pos, attacked, threshold, history, out);
 }

@@ -85,6 +85,67 @@ inline int32_t Search::qsearch_node(int32_t alpha, int32_t beta, const BothCount
   return true;
 }
 
+// Sets aside the low leaves among the moves first..last of the move stack (the node's, whose
+// children are leaves, none of them at the fifty-move count) and keeps the others there, in
+// the slice from first that it returns the end of.
+TOBRIK_POPCOUNT_CLONES
+int Search::split_low_leaves(int first, int last, int32_t alpha, const KingGuard& guard, NodeStructure& structure,
+                             QuietControlBound& quiet) {
+  int kept = first;
+  low_leaf_count_ = 0;
+  for (int i = first; i < last; i++) {
+    const MoveEntry e = moves_[i];
+    const Move m = e.move;
+    const int from = move_from(m), to = move_to(m), piece = pos_.piece_on(from);
+    if (!(m & MOVE_SPECIAL) && pos_.piece_on(to) == EMPTY && guard.verdict(m, piece, EMPTY) == KingGuard::LEGAL) {
+      const bool same_structure = keeps_structure(piece);
+      const EvalView view = same_structure ? eval_view_after_keeping_structure(pos_, from, to, piece, EMPTY)
+                                           : eval_view_after(pos_, from, to, piece, EMPTY);
+      const int32_t terms = view.value_sum + (same_structure ? structure.terms() : structure_terms(view, eval_)) +
+                            noise_term(view.key, eval_);
+      const int32_t own = colour_of[piece] == 0 ? terms : -terms;
+      int32_t bound = own + CONTROL_BOUND;
+      if (bound > alpha) bound = std::min(bound, own + quiet.after(from, to, piece));
+      if (bound <= alpha && bound >= -EVAL_LIMIT) {
+        low_leaves_[low_leaf_count_++] = {sort_value(e), bound, m, static_cast<uint8_t>(piece)};
+        continue;
+      }
+    }
+    moves_[kept++] = e;
+  }
+  return kept;
+}
+
+// The low leaves of a node whose other moves are all tried without a cut: those whose bound
+// reaches the best score so far are looked at, the highest bound first, and the best score
+// and move take any of them that the order would have taken (a higher score, or the same
+// score by a move that comes first); the others are counted. Returns false once the search
+// has stopped.
+TOBRIK_POPCOUNT_CLONES
+bool Search::look_at_low_leaves(int32_t alpha, int32_t beta, const BothCounts& counts, NodeStructure& structure,
+                                QuietControlBound& quiet, int32_t& best, Move& best_move, uint32_t& best_order) {
+  const int n = low_leaf_count_;
+  low_leaf_count_ = 0;
+  std::sort(low_leaves_, low_leaves_ + n, [](const LowLeaf& a, const LowLeaf& b) { return a.bound > b.bound; });
+  const Bitboard occupied = pos_.occupied();
+  int i = 0;
+  for (; i < n && low_leaves_[i].bound >= best; i++) {
+    const LowLeaf& leaf = low_leaves_[i];
+    qsearch_nodes_left_ = QSEARCH_NODE_BUDGET;
+    int32_t score;
+    // Below the best score a bound does: no tie can come of it.
+    child_ahead(alpha, beta, best - 1, counts, leaf.move, leaf.piece, EMPTY, occupied, false, score, &structure,
+                &quiet);
+    if (stopped_) return false;
+    if (score > best || (score == best && leaf.order > best_order)) {
+      best = score;
+      best_move = leaf.move;
+      best_order = leaf.order;
+    }
+  }
+  return count_nodes(n - i);
+}
+
 // The rest of a node whose static score stays below beta: its captures, one by one.
 // Compiled twice, once with the processor's population count where it has one: the
 // evaluation inlined into it counts with it.
@@ -177,6 +238,16 @@ bool Search::qsearch_leaf_ahead(int32_t alpha, int32_t beta, int32_t floor, cons
                                 NodeStructure& structure, QuietControlBound& quiet) {
   qsearch_nodes_left_ = QSEARCH_NODE_BUDGET;
   return counted_leaf(alpha, beta, floor, counts, m, piece, victim, occupied, look, score, structure, quiet);
+}
+
+int Search::set_aside_low_leaves(int first, int last, int32_t alpha, const KingGuard& guard, NodeStructure& structure,
+                                 QuietControlBound& quiet) {
+  return split_low_leaves(first, last, alpha, guard, structure, quiet);
+}
+
+bool Search::finish_low_leaves(int32_t alpha, int32_t beta, const BothCounts& counts, NodeStructure& structure,
+                               QuietControlBound& quiet, int32_t& best, Move& best_move, uint32_t& best_order) {
+  return look_at_low_leaves(alpha, beta, counts, structure, quiet, best, best_move, best_order);
 }
 
 }  // namespace tobrik

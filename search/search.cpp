@@ -87,6 +87,7 @@ int32_t Search::search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCoun
 
   int32_t best = -INF_SCORE;
   Move best_move = 0;
+  uint32_t best_order = 0;  // the sort value of the best move
   const KingGuard guard(pos_, check);
   // A leaf that may stand at the fifty-move count is made, to be looked at as it stands.
   const bool leaf_at_fifty = root_reversible_ >= 0 && reversible_plies() + 1 >= 100;
@@ -96,19 +97,30 @@ int32_t Search::search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCoun
   // there move by move while a cut may soon end the node, the rest sorted at once when it has
   // not come by then (most nodes cut within their first few moves or try nearly all).
   int picks_left = PICKS_BEFORE_SORTING;
+  bool leaves_to_set_aside = false;
   while (move_sp_ > base || captures_first) {
     if (picks_left > 0 && move_sp_ > base) {
-      if (--picks_left > 0) bring_best_to_top_wide(moves_ + base, moves_ + move_sp_);
-      else sort_moves(moves_ + base, moves_ + move_sp_);
+      if (--picks_left > 0) {
+        bring_best_to_top_wide(moves_ + base, moves_ + move_sp_);
+      } else {
+        // A node that has come this far mostly tries every move: its low leaves are set aside.
+        if (leaves_to_set_aside) {
+          move_sp_ = set_aside_low_leaves(base, move_sp_, alpha, guard, structure, quiet_bound);
+          if (move_sp_ == base) break;
+        }
+        sort_moves(moves_ + base, moves_ + move_sp_);
+      }
     }
     if (captures_first && (move_sp_ == base || moves_[move_sp_ - 1].key < CAPTURE_KEY)) {
       // Those captures are tried: the other moves now, in their places in the order.
       captures_first = false;
       move_sp_ = static_cast<int>(generate_all_but_good_captures(pos_, attacked, history_, moves_ + base) - moves_);
       picks_left = PICKS_BEFORE_SORTING;
+      leaves_to_set_aside = child_depth == 0 && !leaf_at_fifty;
       continue;
     }
-    const Move m = moves_[--move_sp_].move;
+    const MoveEntry entry = moves_[--move_sp_];
+    const Move m = entry.move;
     const int piece = pos_.piece_on(move_from(m)), victim = pos_.piece_on(move_to(m));
     const Bitboard occupied = pos_.occupied();
     const KingGuard::Verdict verdict = guard.verdict(m, piece, victim);
@@ -142,15 +154,22 @@ int32_t Search::search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCoun
     if (score > best) {
       best = score;
       best_move = m;
+      best_order = sort_value(entry);
       if (score > alpha) {
         alpha = score;
         if (wide && collect_lines_) hand_up_line(plies, m, child_depth > 0);
         if (score >= beta) {
           move_sp_ = base;
+          if (low_leaf_count_ && !count_low_leaves_before(best_order)) return 0;
           break;
         }
       }
     }
+  }
+  if (low_leaf_count_ &&
+      !finish_low_leaves(alpha, beta, counts, structure, quiet_bound, best, best_move, best_order)) {
+    move_sp_ = base;
+    return 0;
   }
   if (best == -INF_SCORE) best = check ? -MATE_SCORE : 0;
 
@@ -166,6 +185,28 @@ int32_t Search::search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCoun
 
   if (wide && best_move && pv_sp_ < PV_STACK_SIZE) pv_[pv_sp_++] = best_move;
   return best;
+}
+
+// Counts n leaves as their searches would, one node each, looking at the clock on the way
+// exactly where they would have. Returns false once the search has stopped.
+bool Search::count_nodes(int n) {
+  while (n > 0) {
+    const int room = static_cast<int>(STOP_POLL_INTERVAL - (nodes_ & (STOP_POLL_INTERVAL - 1)));
+    const int step = std::min(n, room);
+    nodes_ += static_cast<uint64_t>(step);
+    n -= step;
+    if (stop_poll_due() && poll_stop()) return false;
+  }
+  return true;
+}
+
+// A cut by the move of that sort value: the low leaves set aside that come before it in the
+// order are counted, as they would have been searched. Returns false once the search has stopped.
+bool Search::count_low_leaves_before(uint32_t order) {
+  int n = 0;
+  for (int i = 0; i < low_leaf_count_; i++) n += low_leaves_[i].order > order;
+  low_leaf_count_ = 0;
+  return count_nodes(n);
 }
 
 // A node at the fifty-move count: a draw, unless the move that brought the count there mated.

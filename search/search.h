@@ -265,6 +265,28 @@ class Search {
   TOBRIK_POPCOUNT_CLONES bool counted_leaf(int32_t alpha, int32_t beta, int32_t floor, const BothCounts& counts,
                                            Move m, int piece, int victim, Bitboard occupied, bool look,
                                            int32_t& score, NodeStructure& structure, QuietControlBound& quiet);
+  // A quiet leaf of a full-width node that cannot raise alpha (the bound on its score, from
+  // the node's side, is no higher): it stands pat whatever the window, so that where it comes
+  // in the order matters only for ties of the best score. Such leaves are set aside from the
+  // node's list and are looked at after the others, as few of them as the best score asks
+  // for; only one node at a time has them (their children are leaves).
+  struct LowLeaf {
+    uint32_t order;  // the move's sort value
+    int32_t bound;
+    Move move;
+    uint8_t piece;
+  };
+  TOBRIK_POPCOUNT_CLONES int split_low_leaves(int first, int last, int32_t alpha, const KingGuard& guard,
+                                              NodeStructure& structure, QuietControlBound& quiet);
+  TOBRIK_POPCOUNT_CLONES bool look_at_low_leaves(int32_t alpha, int32_t beta, const BothCounts& counts,
+                                                 NodeStructure& structure, QuietControlBound& quiet, int32_t& best,
+                                                 Move& best_move, uint32_t& best_order);
+  int set_aside_low_leaves(int first, int last, int32_t alpha, const KingGuard& guard, NodeStructure& structure,
+                           QuietControlBound& quiet);
+  bool finish_low_leaves(int32_t alpha, int32_t beta, const BothCounts& counts, NodeStructure& structure,
+                         QuietControlBound& quiet, int32_t& best, Move& best_move, uint32_t& best_order);
+  bool count_low_leaves_before(uint32_t order);
+  bool count_nodes(int n);
   int32_t qsearch_leaf(int32_t alpha, int32_t beta, const BothCounts& counts);
   bool qsearch_leaf_ahead(int32_t alpha, int32_t beta, int32_t floor, const BothCounts& counts, Move m, int piece,
                           int victim, Bitboard occupied, bool look, int32_t& score, NodeStructure& structure,
@@ -309,6 +331,8 @@ class Search {
   uint16_t history_[4096] = {};
   PawnCache pawns_;
   EvalContext eval_{pawns_, 0};
+  int low_leaf_count_ = 0;
+  LowLeaf low_leaves_[MAX_MOVES];
   int move_sp_ = 0;  // the first free entry of the move stack
   MoveEntry moves_[MOVE_STACK_SIZE];
 };

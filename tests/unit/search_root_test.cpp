@@ -358,6 +358,8 @@ TEST_F(RootSearchTest, StopsByNodesByRequestAndByTimeLimit) {
     EXPECT_EQ(search().last_score(), full.reported[5].score);
     EXPECT_GE(search().nodes(), l.node_limit);
     EXPECT_LT(search().nodes(), l.node_limit + STOP_POLL_INTERVAL);
+    // It stopped at the clock's look that found the limit reached, and counted no node after.
+    EXPECT_EQ(search().nodes() % STOP_POLL_INTERVAL, 0u);
     EXPECT_TRUE(PositionSnapshot::of(game_.position) == before);
   }
 
@@ -380,6 +382,7 @@ TEST_F(RootSearchTest, StopsByNodesByRequestAndByTimeLimit) {
     Recorder stopped;
     const Move chosen = search().run(game_.position, l, &stopped);
     EXPECT_EQ(stopped.reported.size(), 5u);
+    EXPECT_EQ(search().nodes() % STOP_POLL_INTERVAL, 0u);
     const Reported& played = opening.reported[current_best ? 5 : 4];
     EXPECT_EQ(chosen, played.best_move);
     EXPECT_EQ(search().last_score(), played.score);
