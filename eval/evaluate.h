@@ -274,17 +274,25 @@ class QuietControlBound {
   // The bound after the quiet move of piece from `from` to `to`.
   int32_t after(int from, int to, int piece) {
     if (!ready_) take_position();
+    return control_ + gain(from, to, piece);
+  }
+  // The same where it stays above a limit: the node's control alone, or the whole bound.
+  int32_t after_unless_above(int32_t limit, int from, int to, int piece) {
+    if (!ready_) take_position();
+    return control_ > limit ? control_ : control_ + gain(from, to, piece);
+  }
+
+ private:
+  // What the move can add to the control.
+  int32_t gain(int from, int to, int piece) const {
     const Bitboard occupied = pos_.occupied(), after = (occupied ^ bit(from)) | bit(to);
     Bitboard reach = piece_attacks(pos_.knightmate(), piece, to, after);
     if (mover_straight_ & bit(from)) reach |= rook_attacks(from, after);
     if (mover_diagonal_ & bit(from)) reach |= bishop_attacks(from, after);
     if (enemy_straight_ & bit(to)) reach |= rook_attacks(to, occupied);
     if (enemy_diagonal_ & bit(to)) reach |= bishop_attacks(to, occupied);
-    return control_ + weight_of(reach & mover_not_more_, *mover_weights_) +
-           weight_of(reach & enemy_more_, *enemy_weights_);
+    return weight_of(reach & mover_not_more_, *mover_weights_) + weight_of(reach & enemy_more_, *enemy_weights_);
   }
-
- private:
   // Reads the node's control and its sliders; out of line, and compiled twice as the callers
   // of the evaluation are, for the population count.
   void take_position();
@@ -307,12 +315,13 @@ constexpr int32_t score_bound(int32_t terms, int side) { return (side == 0 ? ter
 
 // The score of a sum of both parts from the side to move's point of view: bounded, then
 // negated when Black is to move.
-inline int32_t side_score(const EvalView& pos, int32_t sum) {
+inline int32_t side_score(int ply, int32_t sum) {
   // One unsigned comparison tells whether the sum is outside [-EVAL_LIMIT, EVAL_LIMIT].
   if (static_cast<uint32_t>(sum + EVAL_LIMIT) > 2u * EVAL_LIMIT) [[unlikely]]
     sum = sum < 0 ? -EVAL_LIMIT : EVAL_LIMIT;
-  return (pos.ply & 1) ? -sum : sum;
+  return (ply & 1) ? -sum : sum;
 }
+inline int32_t side_score(const EvalView& pos, int32_t sum) { return side_score(pos.ply, sum); }
 
 // The score as evaluate gives it, in line.
 inline int32_t evaluate_in_line(const EvalView& pos, const AttackCounts& white, const AttackCounts& black,

@@ -71,7 +71,9 @@ inline int32_t Search::qsearch_node(int32_t alpha, int32_t beta, const BothCount
   int32_t bound = score_bound(terms, side);
   // Where that bound does not do for a quiet leaf, the one its node's square control gives.
   if (quiet && bound > std::min(floor, alpha) && !look && victim == EMPTY && !(m & MOVE_SPECIAL))
-    bound = (side == 0 ? terms : -terms) + quiet->after(move_from(m), move_to(m), piece);
+    bound = (side == 0 ? terms : -terms) +
+            quiet->after_unless_above(std::min(floor, alpha) - (side == 0 ? terms : -terms), move_from(m), move_to(m),
+                                      piece);
   if (bound <= std::min(floor, alpha) && bound >= -EVAL_LIMIT) {
     nodes_++;
     score = stop_poll_due() && poll_stop() ? 0 : bound;
@@ -105,9 +107,9 @@ int Search::split_low_leaves(int first, int last, int32_t alpha, const KingGuard
                             noise_term(view.key, eval_);
       const int32_t own = colour_of[piece] == 0 ? terms : -terms;
       int32_t bound = own + CONTROL_BOUND;
-      if (bound > alpha) bound = std::min(bound, own + quiet.after(from, to, piece));
+      if (bound > alpha) bound = std::min(bound, own + quiet.after_unless_above(alpha - own, from, to, piece));
       if (bound <= alpha && bound >= -EVAL_LIMIT) {
-        low_leaves_[low_leaf_count_++] = {sort_value(e), bound, m, static_cast<uint8_t>(piece)};
+        low_leaves_[low_leaf_count_++] = {sort_value(e), bound, terms, m, static_cast<uint8_t>(piece)};
         continue;
       }
     }
@@ -122,28 +124,33 @@ int Search::split_low_leaves(int first, int last, int32_t alpha, const KingGuard
 // score by a move that comes first); the others are counted. Returns false once the search
 // has stopped.
 TOBRIK_POPCOUNT_CLONES
-bool Search::look_at_low_leaves(int32_t alpha, int32_t beta, const BothCounts& counts, NodeStructure& structure,
-                                QuietControlBound& quiet, int32_t& best, Move& best_move, uint32_t& best_order) {
+bool Search::look_at_low_leaves(const BothCounts& counts, QuietControlBound& quiet, int32_t& best, Move& best_move,
+                                uint32_t& best_order) {
   const int n = low_leaf_count_;
   low_leaf_count_ = 0;
   std::sort(low_leaves_, low_leaves_ + n, [](const LowLeaf& a, const LowLeaf& b) { return a.bound > b.bound; });
   const Bitboard occupied = pos_.occupied();
-  int i = 0;
+  int i = 0, looked_at = 0;
   for (; i < n && low_leaves_[i].bound >= best; i++) {
     const LowLeaf& leaf = low_leaves_[i];
-    qsearch_nodes_left_ = QSEARCH_NODE_BUDGET;
-    int32_t score;
-    // Below the best score a bound does: no tie can come of it.
-    child_ahead(alpha, beta, best - 1, counts, leaf.move, leaf.piece, EMPTY, occupied, false, score, &structure,
-                &quiet);
-    if (stopped_) return false;
+    const int from = move_from(leaf.move), to = move_to(leaf.move);
+    // A bound set by the evaluation's bound alone may give way to the control's.
+    const int32_t own = colour_of[leaf.piece] == 0 ? leaf.terms : -leaf.terms;
+    if (own + quiet.after_unless_above(best - 1 - own, from, to, leaf.piece) < best) continue;
+    // The leaf stands pat: its score is its static score, with the counts after its move.
+    looked_at++;
+    BothCounts child = counts;
+    count_step(pos_, child, from, to, leaf.piece, leaf.piece, EMPTY, occupied);
+    nodes_++;
+    if (stop_poll_due() && poll_stop()) return false;
+    const int32_t score = -side_score(pos_.ply() + 1, leaf.terms + control_term(child.side[0], child.side[1]));
     if (score > best || (score == best && leaf.order > best_order)) {
       best = score;
       best_move = leaf.move;
       best_order = leaf.order;
     }
   }
-  return count_nodes(n - i);
+  return count_nodes(n - looked_at);
 }
 
 // The rest of a node whose static score stays below beta: its captures, one by one.
@@ -245,9 +252,9 @@ int Search::set_aside_low_leaves(int first, int last, int32_t alpha, const KingG
   return split_low_leaves(first, last, alpha, guard, structure, quiet);
 }
 
-bool Search::finish_low_leaves(int32_t alpha, int32_t beta, const BothCounts& counts, NodeStructure& structure,
-                               QuietControlBound& quiet, int32_t& best, Move& best_move, uint32_t& best_order) {
-  return look_at_low_leaves(alpha, beta, counts, structure, quiet, best, best_move, best_order);
+bool Search::finish_low_leaves(const BothCounts& counts, QuietControlBound& quiet, int32_t& best, Move& best_move,
+                               uint32_t& best_order) {
+  return look_at_low_leaves(counts, quiet, best, best_move, best_order);
 }
 
 }  // namespace tobrik

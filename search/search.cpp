@@ -166,8 +166,7 @@ int32_t Search::search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCoun
       }
     }
   }
-  if (low_leaf_count_ &&
-      !finish_low_leaves(alpha, beta, counts, structure, quiet_bound, best, best_move, best_order)) {
+  if (low_leaf_count_ && !finish_low_leaves(counts, quiet_bound, best, best_move, best_order)) {
     move_sp_ = base;
     return 0;
   }

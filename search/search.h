@@ -273,18 +273,18 @@ class Search {
   struct LowLeaf {
     uint32_t order;  // the move's sort value
     int32_t bound;
+    int32_t terms;  // the leaf's static terms
     Move move;
     uint8_t piece;
   };
   TOBRIK_POPCOUNT_CLONES int split_low_leaves(int first, int last, int32_t alpha, const KingGuard& guard,
                                               NodeStructure& structure, QuietControlBound& quiet);
-  TOBRIK_POPCOUNT_CLONES bool look_at_low_leaves(int32_t alpha, int32_t beta, const BothCounts& counts,
-                                                 NodeStructure& structure, QuietControlBound& quiet, int32_t& best,
+  TOBRIK_POPCOUNT_CLONES bool look_at_low_leaves(const BothCounts& counts, QuietControlBound& quiet, int32_t& best,
                                                  Move& best_move, uint32_t& best_order);
   int set_aside_low_leaves(int first, int last, int32_t alpha, const KingGuard& guard, NodeStructure& structure,
                            QuietControlBound& quiet);
-  bool finish_low_leaves(int32_t alpha, int32_t beta, const BothCounts& counts, NodeStructure& structure,
-                         QuietControlBound& quiet, int32_t& best, Move& best_move, uint32_t& best_order);
+  bool finish_low_leaves(const BothCounts& counts, QuietControlBound& quiet, int32_t& best, Move& best_move,
+                         uint32_t& best_order);
   bool count_low_leaves_before(uint32_t order);
   bool count_nodes(int n);
   int32_t qsearch_leaf(int32_t alpha, int32_t beta, const BothCounts& counts);
