@@ -128,10 +128,15 @@ bool Search::look_at_low_leaves(const BothCounts& counts, QuietControlBound& qui
                                 uint32_t& best_order) {
   const int n = low_leaf_count_;
   low_leaf_count_ = 0;
-  std::sort(low_leaves_, low_leaves_ + n, [](const LowLeaf& a, const LowLeaf& b) { return a.bound > b.bound; });
+  // The highest bound first: its score mostly ends the rest.
+  int top = 0;
+  for (int i = 1; i < n; i++)
+    if (low_leaves_[i].bound > low_leaves_[top].bound) top = i;
+  std::swap(low_leaves_[0], low_leaves_[top]);
   const Bitboard occupied = pos_.occupied();
-  int i = 0, looked_at = 0;
-  for (; i < n && low_leaves_[i].bound >= best; i++) {
+  int looked_at = 0;
+  for (int i = 0; i < n; i++) {
+    if (low_leaves_[i].bound < best) continue;
     const LowLeaf& leaf = low_leaves_[i];
     const int from = move_from(leaf.move), to = move_to(leaf.move);
     // A bound set by the evaluation's bound alone may give way to the control's.
