@@ -60,6 +60,7 @@ void Search::start(const Position& root, uint32_t noise_seed) {
   root_ply_ = pos_.ply();
   nodes_ = 0;
   move_sp_ = 0;
+  low_leaf_count_ = 0;
   stopped_ = false;
   hard_deadline_ = 0;
   node_limit_ = 0;

@@ -97,7 +97,7 @@ int32_t Search::search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCoun
   // there move by move while a cut may soon end the node, the rest sorted at once when it has
   // not come by then (most nodes cut within their first few moves or try nearly all).
   int picks_left = PICKS_BEFORE_SORTING;
-  bool leaves_to_set_aside = false;
+  bool leaves_to_set_aside = false, low_leaves = false;  // to be set aside, and set aside
   while (move_sp_ > base || captures_first) {
     if (picks_left > 0 && move_sp_ > base) {
       if (--picks_left > 0) {
@@ -105,7 +105,9 @@ int32_t Search::search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCoun
       } else {
         // A node that has come this far mostly tries every move: its low leaves are set aside.
         if (leaves_to_set_aside) {
+          leaves_to_set_aside = false;
           move_sp_ = set_aside_low_leaves(base, move_sp_, alpha, guard, structure, quiet_bound);
+          low_leaves = low_leaf_count_ > 0;
           if (move_sp_ == base) break;
         }
         sort_moves(moves_ + base, moves_ + move_sp_);
@@ -149,6 +151,7 @@ int32_t Search::search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCoun
     if (score < MATE_BAND) score++;
     if (stopped_) {
       move_sp_ = base;
+      low_leaf_count_ = 0;
       return 0;
     }
     if (score > best) {
@@ -160,13 +163,13 @@ int32_t Search::search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCoun
         if (wide && collect_lines_) hand_up_line(plies, m, child_depth > 0);
         if (score >= beta) {
           move_sp_ = base;
-          if (low_leaf_count_ && !count_low_leaves_before(best_order)) return 0;
+          if (low_leaves && !count_low_leaves_before(best_order)) return 0;
           break;
         }
       }
     }
   }
-  if (low_leaf_count_ && !finish_low_leaves(counts, quiet_bound, best, best_move, best_order)) {
+  if (low_leaves && !finish_low_leaves(counts, quiet_bound, best, best_move, best_order)) {
     move_sp_ = base;
     return 0;
   }

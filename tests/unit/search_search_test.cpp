@@ -405,6 +405,42 @@ TEST_F(SearchTest, AStopEndsTheSearchAtOnce) {
   expect_unchanged();
 }
 
+// A search stopped by a node limit in the middle of nodes that have put moves aside for later
+// leaves nothing behind for the next one: after each of many stopped searches, a search of
+// depth 1 that cuts on its first move, and a whole search of another position, count the
+// nodes and choose the move of a fresh search.
+TEST(StoppedSearch, LeavesNothingForTheNextSearch) {
+  auto run = [](Engine& engine, const char* fen, int depth, uint64_t node_limit) {
+    const Position pos = position_of(fen);
+    engine.clear();
+    SearchLimits limits;
+    limits.depth = depth;
+    limits.max_time = 2147483647;
+    limits.node_limit = node_limit;
+    limits.noise_seed = 12345;
+    const Move m = engine.search->run(pos, limits);
+    return std::pair{m, engine.search->nodes()};
+  };
+  const Position quiet = position_of("4k3/8/8/8/8/8/8/K7 w - -");  // king moves of the lowest codes
+  auto cut_on_first_move = [&](Engine& engine) {
+    engine.clear();
+    engine.search->alpha_beta(quiet, 1, -INF_SCORE, -MATE_SCORE / 2);
+    return engine.search->nodes();
+  };
+  const char* next_fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -";
+  Engine fresh;
+  const uint64_t cut_nodes = cut_on_first_move(fresh);
+  const auto expected = run(fresh, next_fen, 4, 0);
+  Engine reused;
+  for (uint64_t limit = STOP_POLL_INTERVAL; limit <= 12 * STOP_POLL_INTERVAL; limit += STOP_POLL_INTERVAL) {
+    SCOPED_TRACE(limit);
+    EXPECT_EQ(run(reused, START_POSITION, 5, limit).second, limit);
+    EXPECT_EQ(cut_on_first_move(reused), cut_nodes);
+    EXPECT_EQ(run(reused, START_POSITION, 5, limit).second, limit);
+    EXPECT_EQ(run(reused, next_fen, 4, 0), expected);
+  }
+}
+
 }  // namespace
 }  // namespace tobrik::testing
 
