@@ -128,18 +128,25 @@ int32_t evaluate(const Position& pos, EvalContext& ctx) {
   return evaluate(pos, count_attacks(pos, 0), count_attacks(pos, 1), ctx);
 }
 
+// The counting parts of the two below, compiled twice; called from this file alone (the
+// loader resolves a call to the copies only where they are defined).
 TOBRIK_POPCOUNT_CLONES
+int32_t structure_terms_of(const Position& pos, EvalContext& ctx) { return structure_terms(eval_view(pos), ctx); }
+
+TOBRIK_POPCOUNT_CLONES
+int32_t control_of_sides(const ControlSides& sides) {
+  return weight_of(sides.white_more, white_weight_bits) - weight_of(sides.black_more, black_weight_bits);
+}
+
 void NodeStructure::take_position() {
-  terms_ = structure_terms(eval_view(*pos_), *ctx_);
+  terms_ = structure_terms_of(*pos_, *ctx_);
   pos_ = nullptr;
 }
 
-TOBRIK_POPCOUNT_CLONES
 void QuietControlBound::take_position() {
   const int mover = pos_.side_to_move();
   const ControlSides sides = control_sides(counts_.side[0], counts_.side[1]);
-  const int32_t white_view = weight_of(sides.white_more, white_weight_bits) -
-                             weight_of(sides.black_more, black_weight_bits);
+  const int32_t white_view = control_of_sides(sides);
   control_ = mover == 0 ? white_view : -white_view;
   mover_not_more_ = ~(mover == 0 ? sides.white_more : sides.black_more);
   enemy_more_ = mover == 0 ? sides.black_more : sides.white_more;

@@ -240,8 +240,8 @@ constexpr int32_t CONTROL_BOUND = [] {
 }();
 
 // The pawn and rook terms of a node, which its children by moves that keep the structure
-// share: read from the position when first asked for (out of line, and compiled twice as the
-// callers of the evaluation are, for the population count).
+// share: read from the position when first asked for (out of line, the counting compiled
+// twice as the callers of the evaluation are, for the population count).
 class NodeStructure {
  public:
   NodeStructure(const Position& pos, EvalContext& ctx) : pos_(&pos), ctx_(&ctx) {}
@@ -293,8 +293,8 @@ class QuietControlBound {
     if (enemy_diagonal_ & bit(to)) reach |= bishop_attacks(to, occupied);
     return weight_of(reach & mover_not_more_, *mover_weights_) + weight_of(reach & enemy_more_, *enemy_weights_);
   }
-  // Reads the node's control and its sliders; out of line, and compiled twice as the callers
-  // of the evaluation are, for the population count.
+  // Reads the node's control and its sliders; out of line, the counting compiled twice as
+  // the callers of the evaluation are, for the population count.
   void take_position();
 
   const Position& pos_;
