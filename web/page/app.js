@@ -61,6 +61,15 @@ function makeBoard(variant) {
   boardVariant = variant
 }
 
+// Turns the board to the colour at the bottom once any turn under way has ended: the board
+// ignores a turn asked for while it is still turning (a second click on "Flip board" soon
+// after the first).
+let turning = Promise.resolve()
+function turnBoard(colour) {
+  turning = turning.then(() => (board.getOrientation() !== colour ? board.setOrientation(colour) : undefined))
+  return turning
+}
+
 function humanToMove() {
   const info = game.info
   return info && !thinking && info.result === "*" && info.turn === game.human
@@ -212,9 +221,13 @@ function startGame(variant, human, fen) {
   game.info = null
   orientation = human === "b" ? COLOR.black : COLOR.white
   if (boardVariant !== variant) makeBoard(variant)
-  else if (board.getOrientation() !== orientation) board.setOrientation(orientation)
+  else turnBoard(orientation)
   $("variant-hint").textContent = VARIANT_HINTS[variant]
   clearThinking()
+  // The old game's moves and state go at once: the engine's answer about the new one can
+  // take a moment (a new worker after a search that was under way).
+  $("moves").textContent = ""
+  setStatus("starting", "Setting up the game…")
   refresh()
 }
 
@@ -270,7 +283,12 @@ function showStatus() {
 function showGame() {
   const info = game.info
   if (!info) return
-  board.setPosition(info.board, true)
+  // The board takes input again once its pieces are where the position has them: the page
+  // marks it with the FEN it has drawn.
+  $("board").dataset.drawn = ""
+  board.setPosition(info.board, true).then(() => {
+    if ($("fen").value === info.fen) $("board").dataset.drawn = info.fen
+  })
   board.removeMarkers(MARKER_TYPE.square)
   board.removeMarkers(MARKER_TYPE.circleDanger)
   const last = info.history_uci[info.history_uci.length - 1]
@@ -432,8 +450,8 @@ makeBoard("chess")
 $("new-game").addEventListener("click", () => startGame($("variant").value, $("colour").value, START_FEN))
 $("takeback").addEventListener("click", takeBack)
 $("flip").addEventListener("click", () => {
-  orientation = board.getOrientation() === COLOR.white ? COLOR.black : COLOR.white
-  board.setOrientation(orientation)
+  orientation = orientation === COLOR.white ? COLOR.black : COLOR.white
+  turnBoard(orientation)
 })
 $("setup").addEventListener("click", setUpFromFen)
 $("fen-input").addEventListener("keydown", (e) => { if (e.key === "Enter") setUpFromFen() })

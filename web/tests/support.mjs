@@ -209,6 +209,8 @@ export async function settled(page, timeout = 30000) {
 // person sees the move before making the next one.
 export async function settledBoard(page, timeout = 30000) {
   const state = await settled(page, timeout)
+  await page.waitForFunction(() => document.getElementById("board").dataset.drawn === document.getElementById("fen").value,
+    {timeout: 5000}).catch(() => {})
   const fen = await page.$eval("#fen", (e) => e.value)
   const placement = fen.split(" ")[0].replace(/m/g, "n").replace(/M/g, "N")
   if (await boardShows(page, placement) !== placement) throw new Error("the board does not show " + fen)
