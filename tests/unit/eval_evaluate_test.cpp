@@ -299,23 +299,19 @@ TEST(EvalViewTest, ViewAfterAMoveIsTheViewOfTheMadePosition) {
       const EvalView made = eval_view(pos);
       pos.unmake_move();
       SCOPED_TRACE(text_of(pos, m));
-      EXPECT_EQ(ahead.white_pawns, made.white_pawns);
-      EXPECT_EQ(ahead.black_pawns, made.black_pawns);
-      EXPECT_EQ(ahead.white_rooks, made.white_rooks);
-      EXPECT_EQ(ahead.black_rooks, made.black_rooks);
-      EXPECT_EQ(ahead.value_sum, made.value_sum);
-      EXPECT_EQ(ahead.key, made.key);
-      EXPECT_EQ(ahead.ply, made.ply);
+      const auto expect_made = [&made](const EvalView& v) {
+        EXPECT_EQ(v.white_pawns, made.white_pawns);
+        EXPECT_EQ(v.black_pawns, made.black_pawns);
+        EXPECT_EQ(v.white_rooks, made.white_rooks);
+        EXPECT_EQ(v.black_rooks, made.black_rooks);
+        EXPECT_EQ(v.value_sum, made.value_sum);
+        EXPECT_EQ(v.key, made.key);
+        EXPECT_EQ(v.ply, made.ply);
+      };
+      expect_made(ahead);
       if (!(m & MOVE_SPECIAL) && keeps_structure(piece) && keeps_structure(victim)) {
         // A move of no pawn and no rook that takes neither: its pawns and rooks are the node's.
-        const EvalView kept = eval_view_after_keeping_structure(pos, move_from(m), move_to(m), piece, victim);
-        EXPECT_EQ(kept.white_pawns, made.white_pawns);
-        EXPECT_EQ(kept.black_pawns, made.black_pawns);
-        EXPECT_EQ(kept.white_rooks, made.white_rooks);
-        EXPECT_EQ(kept.black_rooks, made.black_rooks);
-        EXPECT_EQ(kept.value_sum, made.value_sum);
-        EXPECT_EQ(kept.key, made.key);
-        EXPECT_EQ(kept.ply, made.ply);
+        expect_made(eval_view_after_keeping_structure(pos, move_from(m), move_to(m), piece, victim));
         kept_structure++;
       }
     }
