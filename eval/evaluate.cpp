@@ -134,9 +134,7 @@ TOBRIK_POPCOUNT_CLONES
 int32_t structure_terms_of(const Position& pos, EvalContext& ctx) { return structure_terms(eval_view(pos), ctx); }
 
 TOBRIK_POPCOUNT_CLONES
-int32_t control_of_sides(const ControlSides& sides) {
-  return weight_of(sides.white_more, white_weight_bits) - weight_of(sides.black_more, black_weight_bits);
-}
+int32_t control_of_sides(const ControlSides& sides) { return control_of(sides); }
 
 void NodeStructure::take_position() {
   terms_ = structure_terms_of(*pos_, *ctx_);

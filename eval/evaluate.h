@@ -223,13 +223,15 @@ inline int32_t weight_of(Bitboard set, const std::array<Bitboard, 3>& weight_bit
 
 // The second: square control, from White's point of view. Where one side's count is the
 // higher, that side's weight.
-inline int32_t control_term(const AttackCounts& white, const AttackCounts& black) {
-  const ControlSides sides = control_sides(white, black);
+inline int32_t control_of(const ControlSides& sides) {
   int32_t sum = 0;
   for (int k = 0; k < 3; k++)
     sum += (std::popcount(sides.white_more & white_weight_bits[k]) -
             std::popcount(sides.black_more & black_weight_bits[k])) << k;
   return sum;
+}
+inline int32_t control_term(const AttackCounts& white, const AttackCounts& black) {
+  return control_of(control_sides(white, black));
 }
 
 // The control term lies within this bound either way: the weight of every square.
@@ -276,10 +278,11 @@ class QuietControlBound {
     if (!ready_) take_position();
     return control_ + gain(from, to, piece);
   }
-  // The same where it stays above a limit: the node's control alone, or the whole bound.
-  int32_t after_unless_above(int32_t limit, int from, int to, int piece) {
+  // The bound on the mover's score after that move, whose static terms are own from the
+  // mover's point of view; where the node's control alone takes it above limit, that.
+  int32_t score_unless_above(int32_t limit, int32_t own, int from, int to, int piece) {
     if (!ready_) take_position();
-    return control_ > limit ? control_ : control_ + gain(from, to, piece);
+    return own + control_ > limit ? own + control_ : own + control_ + gain(from, to, piece);
   }
 
  private:

@@ -71,8 +71,7 @@ inline int32_t Search::qsearch_node(int32_t alpha, int32_t beta, const BothCount
   int32_t bound = score_bound(terms, side);
   // Where that bound does not do for a quiet leaf, the one its node's square control gives.
   if (quiet && bound > std::min(floor, alpha) && !look && victim == EMPTY && !(m & MOVE_SPECIAL))
-    bound = (side == 0 ? terms : -terms) +
-            quiet->after_unless_above(std::min(floor, alpha) - (side == 0 ? terms : -terms), move_from(m), move_to(m),
+    bound = quiet->score_unless_above(std::min(floor, alpha), side == 0 ? terms : -terms, move_from(m), move_to(m),
                                       piece);
   if (bound <= std::min(floor, alpha) && bound >= -EVAL_LIMIT) {
     nodes_++;
@@ -107,7 +106,7 @@ int Search::split_low_leaves(int first, int last, int32_t alpha, const KingGuard
                             noise_term(view.key, eval_);
       const int32_t own = colour_of[piece] == 0 ? terms : -terms;
       int32_t bound = own + CONTROL_BOUND;
-      if (bound > alpha) bound = std::min(bound, own + quiet.after_unless_above(alpha - own, from, to, piece));
+      if (bound > alpha) bound = std::min(bound, quiet.score_unless_above(alpha, own, from, to, piece));
       if (bound <= alpha && bound >= -EVAL_LIMIT) {
         low_leaves_[low_leaf_count_++] = {sort_value(e), bound, terms, m, static_cast<uint8_t>(piece)};
         continue;
@@ -141,7 +140,7 @@ bool Search::look_at_low_leaves(const BothCounts& counts, QuietControlBound& qui
     const int from = move_from(leaf.move), to = move_to(leaf.move);
     // A bound set by the evaluation's bound alone may give way to the control's.
     const int32_t own = colour_of[leaf.piece] == 0 ? leaf.terms : -leaf.terms;
-    if (own + quiet.after_unless_above(best - 1 - own, from, to, leaf.piece) < best) continue;
+    if (quiet.score_unless_above(best - 1, own, from, to, leaf.piece) < best) continue;
     // The leaf stands pat: its score is its static score, with the counts after its move.
     looked_at++;
     BothCounts child = counts;
