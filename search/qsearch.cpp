@@ -15,22 +15,63 @@ inline int32_t Search::qsearch_node(int32_t alpha, int32_t beta, const BothCount
   const int32_t stand_pat = evaluate_in_line(pos_, counts.side[0], counts.side[1], eval_);
   if (stand_pat >= beta || qsearch_nodes_left_ == 0 || pos_.ply() - root_ply_ >= MAX_SEARCH_PLY)
     return stand_pat;
-  return qsearch_moves(alpha, beta, counts, stand_pat);
+  return qsearch_moves(alpha, beta, counts, stand_pat, nullptr);
 }
 
 // The same for the child that a legal move m (any kind but en passant) leads to, taken
-// before the move is made, from the child's counts, the view of its position and its static
-// terms: a child that stands pat at once is never made.
+// before the move is made, from the child's counts and their control term, the view of its
+// position and its static terms: a child that stands pat at once is never made. node: the
+// cache's entry of the child (nullptr for a special move), which holds those counts.
 [[gnu::always_inline]] inline int32_t Search::qsearch_child(int32_t alpha, int32_t beta, const BothCounts& counts,
-                                                            Move m, const EvalView& view, int32_t terms) {
+                                                            int32_t control, CachedNode* node, Move m,
+                                                            const EvalView& view, int32_t terms) {
   nodes_++;
   if (stop_poll_due() && poll_stop()) return 0;
-  const int32_t stand_pat = side_score(view, terms + control_term(counts.side[0], counts.side[1]));
+  const int32_t stand_pat = side_score(view, terms + control);
   if (stand_pat >= beta || qsearch_nodes_left_ == 0 || view.ply - root_ply_ >= MAX_SEARCH_PLY) return stand_pat;
+  // The child's own copy of its counts: the entry may go to another position below it.
+  BothCounts own;
+  if (node) own = counts;
   pos_.make_move(m);
-  const int32_t score = qsearch_moves(alpha, beta, counts, stand_pat);
+  const int32_t score = qsearch_moves(alpha, beta, node ? own : counts, stand_pat, node);
   pos_.unmake_move();
   return score;
+}
+
+// The cache's entry of the position that plain move m of piece, onto a square that holds
+// victim, leads to, from the counts and the occupancy before it: it is counted there unless
+// the entry holds it already.
+[[gnu::always_inline]] inline CachedNode& Search::cached_child(const BothCounts& counts, Move m, int piece,
+                                                              int victim, Bitboard occupied) {
+  const int from = move_from(m), to = move_to(m);
+  const uint64_t key =
+      node_cache_key(pos_.piece_key() ^ both_keys[piece][from] ^ both_keys[piece][to] ^ both_keys[victim][to],
+                     colour_of[piece] ^ 1, pos_.knightmate());
+  const Bitboard after = (occupied ^ bit(from)) | bit(to);
+  CachedNode& node = node_cache_->slot(key);
+  if (node.key != key || node.occupied != after) {
+    node.key = key;
+    node.occupied = after;
+    node.counts = counts;
+    count_move_ahead(pos_, node.counts, m, piece, victim, occupied);
+    node.control = control_term(node.counts.side[0], node.counts.side[1]);
+    node.capture_count = CAPTURES_UNKNOWN;
+  }
+  return node;
+}
+
+// The counts of the child that move m leads to: in the cache's entry (node) for a plain
+// move, counted into child for the others; child_counts points to them.
+[[gnu::always_inline]] inline void Search::count_child(const BothCounts& counts, Move m, int piece, int victim,
+                                                       Bitboard occupied, CachedNode*& node, BothCounts& child,
+                                                       const BothCounts*& child_counts) {
+  if (!(m & MOVE_SPECIAL)) {
+    node = &cached_child(counts, m, piece, victim, occupied);
+    child_counts = &node->counts;
+  } else {
+    child = counts;
+    count_move_ahead(pos_, child, m, piece, victim, occupied);
+  }
 }
 
 // The child that move m (any kind but en passant, which the guard did not find illegal)
@@ -54,11 +95,13 @@ inline int32_t Search::qsearch_node(int32_t alpha, int32_t beta, const BothCount
       return false;
     look = false;
   }
+  // The child's counts: in the cache's entry for a plain move, counted here for the others.
+  CachedNode* node = nullptr;
   BothCounts child;
+  const BothCounts* child_counts = &child;
   if (look) {
-    child = counts;
-    count_move_ahead(pos_, child, m, piece, victim, occupied);
-    if (king_attacked_after(pos_, m, piece, child.side[side ^ 1])) return false;
+    count_child(counts, m, piece, victim, occupied, node, child, child_counts);
+    if (king_attacked_after(pos_, m, piece, child_counts->side[side ^ 1])) return false;
   }
   // A leaf of a full-width node by a move that keeps the pawns and rooks has the node's terms
   // of them.
@@ -78,11 +121,9 @@ inline int32_t Search::qsearch_node(int32_t alpha, int32_t beta, const BothCount
     score = stop_poll_due() && poll_stop() ? 0 : bound;
     return true;
   }
-  if (!look) {
-    child = counts;
-    count_move_ahead(pos_, child, m, piece, victim, occupied);
-  }
-  score = -qsearch_child(-beta, -alpha, child, m, view, terms);
+  if (!look) count_child(counts, m, piece, victim, occupied, node, child, child_counts);
+  const int32_t control = node ? node->control : control_term(child_counts->side[0], child_counts->side[1]);
+  score = -qsearch_child(-beta, -alpha, *child_counts, control, node, m, view, terms);
   return true;
 }
 
@@ -161,15 +202,31 @@ bool Search::look_at_low_leaves(const BothCounts& counts, QuietControlBound& qui
 // Compiled twice, once with the processor's population count where it has one: the
 // evaluation inlined into it counts with it.
 TOBRIK_POPCOUNT_CLONES
-int32_t Search::qsearch_moves(int32_t alpha, int32_t beta, const BothCounts& counts, int32_t stand_pat) {
+int32_t Search::qsearch_moves(int32_t alpha, int32_t beta, const BothCounts& counts, int32_t stand_pat,
+                              CachedNode* node) {
   qsearch_nodes_left_--;
 
   const int side = pos_.side_to_move();
   const int base = move_sp_;
   const Bitboard enemy_attacks = attacked_squares(counts.side[side ^ 1]);
-  move_sp_ = static_cast<int>(generate_captures(pos_, enemy_attacks, history_, moves_ + base,
-                                                attacked_squares(counts.side[side])) -
-                              moves_);
+  MoveEntry* const first = moves_ + base;
+  if (node && node->capture_count != CAPTURES_UNKNOWN && node->castle_flags == pos_.castle_flags()) {
+    // The captures the cache keeps, with the history counters of now.
+    for (int i = 0; i < node->capture_count; i++) {
+      const Move m = node->captures[i].move;
+      first[i] = {m, static_cast<uint16_t>(node->captures[i].key | history_[m & SQUARES_MASK])};
+    }
+    move_sp_ = base + node->capture_count;
+  } else {
+    const MoveEntry* const last =
+        generate_captures(pos_, enemy_attacks, history_, first, attacked_squares(counts.side[side]));
+    move_sp_ = static_cast<int>(last - moves_);
+    if (node && last - first <= CACHED_CAPTURES) {
+      node->castle_flags = pos_.castle_flags();
+      node->capture_count = static_cast<uint8_t>(last - first);
+      for (int i = 0; i < node->capture_count; i++) node->captures[i] = {first[i].move, base_of_key(first[i].key)};
+    }
+  }
 
   int32_t best = stand_pat;
   if (move_sp_ == base) return best;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "eval/evaluate.h"
 #include "position/attacks.h"
@@ -14,6 +15,7 @@
 #include "position/move.h"
 #include "position/position.h"
 #include "position/processor.h"
+#include "search/node_cache.h"
 #include "search/table.h"
 
 namespace tobrik {
@@ -254,10 +256,13 @@ class Search {
   // The quiescence search (qsearch.cpp). The functions compiled twice are called from that
   // file alone: the others call qsearch_leaf and qsearch_leaf_ahead.
   int32_t qsearch_node(int32_t alpha, int32_t beta, const BothCounts& counts);
-  int32_t qsearch_child(int32_t alpha, int32_t beta, const BothCounts& counts, Move m, const EvalView& view,
-                        int32_t terms);
+  int32_t qsearch_child(int32_t alpha, int32_t beta, const BothCounts& counts, int32_t control, CachedNode* node,
+                        Move m, const EvalView& view, int32_t terms);
+  CachedNode& cached_child(const BothCounts& counts, Move m, int piece, int victim, Bitboard occupied);
+  void count_child(const BothCounts& counts, Move m, int piece, int victim, Bitboard occupied, CachedNode*& node,
+                   BothCounts& child, const BothCounts*& child_counts);
   TOBRIK_POPCOUNT_CLONES int32_t qsearch_moves(int32_t alpha, int32_t beta, const BothCounts& counts,
-                                               int32_t stand_pat);
+                                               int32_t stand_pat, CachedNode* node);
   TOBRIK_POPCOUNT_CLONES int32_t counted_node(int32_t alpha, int32_t beta, const BothCounts& counts);
   bool child_ahead(int32_t alpha, int32_t beta, int32_t floor, const BothCounts& counts, Move m, int piece,
                    int victim, Bitboard occupied, bool look, int32_t& score, NodeStructure* structure,
@@ -330,6 +335,7 @@ class Search {
   Move pv_[PV_STACK_SIZE];
   uint16_t history_[4096] = {};
   PawnCache pawns_;
+  std::unique_ptr<NodeCache> node_cache_ = std::make_unique<NodeCache>();
   EvalContext eval_{pawns_, 0};
   int low_leaf_count_ = 0;
   LowLeaf low_leaves_[MAX_MOVES];
