@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 
 #include "eval/evaluate.h"
 #include "position/attacks.h"
@@ -15,7 +14,6 @@
 #include "position/move.h"
 #include "position/position.h"
 #include "position/processor.h"
-#include "search/node_cache.h"
 #include "search/table.h"
 
 namespace tobrik {
@@ -256,14 +254,10 @@ class Search {
   // The quiescence search (qsearch.cpp). The functions compiled twice are called from that
   // file alone: the others call qsearch_leaf and qsearch_leaf_ahead.
   int32_t qsearch_node(int32_t alpha, int32_t beta, const BothCounts& counts);
-  int32_t qsearch_child(int32_t alpha, int32_t beta, const BothCounts& counts, int32_t control, CachedNode* node,
-                        Move m, int ply, int32_t terms);
-  void fill_entry(CachedNode& node, uint64_t key, Bitboard after, const BothCounts& counts, Move m, int piece,
-                  int victim, Bitboard occupied);
-  int32_t child_terms(int32_t alpha, int32_t floor, Move m, int piece, int victim, bool look,
-                      NodeStructure* structure, QuietControlBound* quiet, bool& bounded, int32_t& score);
+  int32_t qsearch_child(int32_t alpha, int32_t beta, const BothCounts& counts, Move m, const EvalView& view,
+                        int32_t terms);
   TOBRIK_POPCOUNT_CLONES int32_t qsearch_moves(int32_t alpha, int32_t beta, const BothCounts& counts,
-                                               int32_t stand_pat, CachedNode* node);
+                                               int32_t stand_pat);
   TOBRIK_POPCOUNT_CLONES int32_t counted_node(int32_t alpha, int32_t beta, const BothCounts& counts);
   bool child_ahead(int32_t alpha, int32_t beta, int32_t floor, const BothCounts& counts, Move m, int piece,
                    int victim, Bitboard occupied, bool look, int32_t& score, NodeStructure* structure,
@@ -336,11 +330,6 @@ class Search {
   Move pv_[PV_STACK_SIZE];
   uint16_t history_[4096] = {};
   PawnCache pawns_;
-  std::unique_ptr<NodeCache> node_cache_ = std::make_unique<NodeCache>();
-  // The number of this search among the searches of the object (from 1): the cache's static
-  // terms hold for the search that wrote them alone (the square values and the noise change).
-  uint16_t search_number_ = 0;
-  uint64_t variant_key_ = 0;  // the cache's key of the variant searched
   EvalContext eval_{pawns_, 0};
   int low_leaf_count_ = 0;
   LowLeaf low_leaves_[MAX_MOVES];
