@@ -174,11 +174,11 @@ int32_t Search::qsearch_moves(int32_t alpha, int32_t beta, const BothCounts& cou
   int32_t best = stand_pat;
   if (move_sp_ == base) return best;
   const KingGuard guard(pos_, (enemy_attacks & bit(king_square_of(pos_, side))) != 0);
+  const Bitboard occupied = pos_.occupied();
   while (move_sp_ > base) {
     const Move m = take_best(moves_ + base, moves_ + move_sp_);
     move_sp_--;
     const int piece = pos_.piece_on(move_from(m)), victim = pos_.piece_on(move_to(m));
-    const Bitboard occupied = pos_.occupied();
     const KingGuard::Verdict verdict = guard.verdict(m, piece, victim);
     if (verdict == KingGuard::ILLEGAL) continue;
     int32_t score;
