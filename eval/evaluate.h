@@ -230,7 +230,7 @@ inline int32_t control_of(const ControlSides& sides) {
             std::popcount(sides.black_more & black_weight_bits[k])) << k;
   return sum;
 }
-inline int32_t control_term(const AttackCounts& white, const AttackCounts& black) {
+[[gnu::always_inline]] inline int32_t control_term(const AttackCounts& white, const AttackCounts& black) {
   return control_of(control_sides(white, black));
 }
 

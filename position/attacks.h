@@ -102,7 +102,7 @@ struct KingGuard {
   Bitboard risky;     // the from-squares whose moves need the look
   Bitboard evasions;  // the to-squares that answer the check; all squares when there is none
 
-  KingGuard(const Position& pos, bool in_check) {
+  [[gnu::always_inline]] KingGuard(const Position& pos, bool in_check) {
     const int side = pos.side_to_move();
     const int k = king_square_of(pos, side);
     risky = pos.pieces(side, WHITE_KING) | pinned_to(pos, side, k);
@@ -234,7 +234,7 @@ inline void replace_attacks(AttackCounts& c, Bitboard old_set, Bitboard new_set)
 }
 
 // The squares attacked by the piece of code p standing on s, under the rules of the variant.
-inline Bitboard piece_attacks(bool knightmate, int p, int s, Bitboard occupied) {
+[[gnu::always_inline]] inline Bitboard piece_attacks(bool knightmate, int p, int s, Bitboard occupied) {
   switch (kind_of_piece(p)) {
     case WHITE_KING: return knightmate ? knight_jump_squares[s] : king_step_squares[s];
     case WHITE_KNIGHT: return knightmate ? king_step_squares[s] : knight_jump_squares[s];

@@ -21,7 +21,7 @@ inline void Position::move_piece(int from, int to, uint8_t piece, uint8_t victim
   board_[from] = EMPTY;
 }
 
-inline void Position::make_move(Move m) {
+[[gnu::always_inline]] inline void Position::make_move(Move m) {
   const int from = move_from(m), to = move_to(m);
   const uint8_t piece = board_[from], victim = board_[to];
   // Field by field: the compiler would build the whole record aside first and copy it.
@@ -44,7 +44,7 @@ inline void Position::make_move(Move m) {
   keys_[ply_] = key();
 }
 
-inline void Position::unmake_move() {
+[[gnu::always_inline]] inline void Position::unmake_move() {
   const UndoRecord& r = undo_[--undo_count_];
   ply_--;
   if (r.move & MOVE_SPECIAL) {

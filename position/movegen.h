@@ -37,6 +37,9 @@ constexpr uint16_t base_key(int mover, int victim, bool attacked) {
   return static_cast<uint16_t>(base);
 }
 
+// A generated move's key without its history counter: its base key.
+constexpr uint16_t base_of_key(uint16_t key) { return static_cast<uint16_t>(key & ~511u); }
+
 // History counters of no search: every key its base key.
 inline constexpr uint16_t NO_HISTORY[4096] = {};
 

@@ -167,6 +167,9 @@ class Position {
   // pieces (wide_keys): the top k bits address a table of 2^k slots, the 16 below them check
   // the slot's entry, and for k = 16 these are key()'s halves.
   uint64_t wide_key() const { return uint64_t{key()} << 32 | (piece_key_ >> 32); }
+  // Both keys of the pieces alone (see both_keys): a plain move changes them as make_move
+  // does.
+  uint64_t piece_key() const { return piece_key_; }
   // The key of the position at an earlier ply of the line that leads here (from the setup,
   // or from the last give_move_to, on).
   uint32_t key_at(int ply) const { return keys_[ply]; }

@@ -15,7 +15,8 @@ inline int32_t Search::qsearch_node(int32_t alpha, int32_t beta, const BothCount
   const int32_t stand_pat = evaluate_in_line(pos_, counts.side[0], counts.side[1], eval_);
   if (stand_pat >= beta || qsearch_nodes_left_ == 0 || pos_.ply() - root_ply_ >= MAX_SEARCH_PLY)
     return stand_pat;
-  return qsearch_moves(alpha, beta, counts, stand_pat);
+  return large_qsearch() ? cached_qsearch_moves(alpha, beta, counts, stand_pat, nullptr)
+                         : qsearch_moves(alpha, beta, counts, stand_pat);
 }
 
 // The same for the child that a legal move m (any kind but en passant) leads to, taken
@@ -28,46 +29,51 @@ inline int32_t Search::qsearch_node(int32_t alpha, int32_t beta, const BothCount
   const int32_t stand_pat = side_score(view, terms + control_term(counts.side[0], counts.side[1]));
   if (stand_pat >= beta || qsearch_nodes_left_ == 0 || view.ply - root_ply_ >= MAX_SEARCH_PLY) return stand_pat;
   pos_.make_move(m);
-  const int32_t score = qsearch_moves(alpha, beta, counts, stand_pat);
+  const int32_t score = large_qsearch() ? cached_qsearch_moves(alpha, beta, counts, stand_pat, nullptr)
+                                        : qsearch_moves(alpha, beta, counts, stand_pat);
   pos_.unmake_move();
   return score;
 }
 
-// The child that move m (any kind but en passant, which the guard did not find illegal)
-// leads to, searched before the move is made (as qsearch_child) with the window alpha, beta
-// of this node, the mover's: its score from here goes to score. Returns false, with nothing
-// searched, when the move leaves the mover's king attacked (look: the guard could not tell).
-// A child that would stand pat, whatever its square control, with a score no higher than
-// alpha and floor (the best score so far here) is counted as a node, no more: score gets
-// a score that changes nothing here either (the evaluation's bound on the sum only brings a
-// score nearer to 0, so the bound holds for it once it is no lower than -EVAL_LIMIT).
-[[gnu::always_inline]] inline bool Search::child_ahead(int32_t alpha, int32_t beta, int32_t floor,
-                                                       const BothCounts& counts, Move m, int piece, int victim,
-                                                       Bitboard occupied, bool look, int32_t& score,
-                                                       NodeStructure* structure, QuietControlBound* quiet) {
+// The same for a child whose counts, their control term and its static terms the cache's
+// entry holds. A child known to have no captures ends as its move loop would, without its
+// move made.
+[[gnu::always_inline]] inline int32_t Search::cached_qsearch_child(int32_t alpha, int32_t beta, CachedNode& node,
+                                                                   Move m, int32_t terms) {
+  nodes_++;
+  if (stop_poll_due() && poll_stop()) return 0;
+  const int ply = pos_.ply() + 1;
+  const int32_t stand_pat = side_score(ply, terms + node.control);
+  if (stand_pat >= beta || qsearch_nodes_left_ == 0 || ply - root_ply_ >= MAX_SEARCH_PLY) return stand_pat;
+  if (node.capture_count == 0 &&
+      node.castle_flags == (pos_.castle_flags() & ~(castle_mask[move_from(m)] | castle_mask[move_to(m)]))) {
+    qsearch_nodes_left_--;
+    return stand_pat;
+  }
+  // The child's own copy of its counts: the entry may go to another position below it.
+  const BothCounts counts = node.counts;
+  pos_.make_move(m);
+  const int32_t score = cached_qsearch_moves(alpha, beta, counts, stand_pat, &node);
+  pos_.unmake_move();
+  return score;
+}
+
+// The static terms of the child that move m leads to, from its view (a leaf of a full-width
+// node by a move that keeps the pawns and rooks has the node's terms of them). Returns false
+// when the child would stand pat, whatever its square control, with a score no higher than
+// alpha and floor (the best score so far here): it is then counted as a node, no more, and
+// score gets a score that changes nothing here either (the evaluation's bound on the sum
+// only brings a score nearer to 0, so the bound holds for it once it is no lower than
+// -EVAL_LIMIT).
+[[gnu::always_inline]] inline bool Search::child_terms(int32_t alpha, int32_t floor, Move m, int piece, int victim,
+                                                       bool look, NodeStructure* structure, QuietControlBound* quiet,
+                                                       EvalView& view, int32_t& terms, int32_t& score) {
   const int side = colour_of[piece];
-  if (look && is_king(piece) && pos_.pieces(side, WHITE_KING) == bit(move_from(m))) {
-    // The one king's move: legal or not as the squares attacked now tell.
-    const Bitboard enemy_attacks = attacked_squares(counts.side[side ^ 1]);
-    if ((m & MOVE_SPECIAL) ? castling_lands_attacked(m, enemy_attacks)
-                           : king_step_lands_attacked(pos_, move_from(m), move_to(m), enemy_attacks))
-      return false;
-    look = false;
-  }
-  BothCounts child;
-  if (look) {
-    child = counts;
-    count_move_ahead(pos_, child, m, piece, victim, occupied);
-    if (king_attacked_after(pos_, m, piece, child.side[side ^ 1])) return false;
-  }
-  // A leaf of a full-width node by a move that keeps the pawns and rooks has the node's terms
-  // of them.
   const bool same_structure = structure && !(m & MOVE_SPECIAL) && keeps_structure(piece) && keeps_structure(victim);
-  const EvalView view = same_structure
-                            ? eval_view_after_keeping_structure(pos_, move_from(m), move_to(m), piece, victim)
-                            : eval_view_after(pos_, m, piece, victim);
-  const int32_t terms = view.value_sum + (same_structure ? structure->terms() : structure_terms(view, eval_)) +
-                        noise_term(view.key, eval_);
+  view = same_structure ? eval_view_after_keeping_structure(pos_, move_from(m), move_to(m), piece, victim)
+                        : eval_view_after(pos_, m, piece, victim);
+  terms = view.value_sum + (same_structure ? structure->terms() : structure_terms(view, eval_)) +
+          noise_term(view.key, eval_);
   int32_t bound = score_bound(terms, side);
   // Where that bound does not do for a quiet leaf, the one its node's square control gives.
   if (quiet && bound > std::min(floor, alpha) && !look && victim == EMPTY && !(m & MOVE_SPECIAL))
@@ -76,14 +82,105 @@ inline int32_t Search::qsearch_node(int32_t alpha, int32_t beta, const BothCount
   if (bound <= std::min(floor, alpha) && bound >= -EVAL_LIMIT) {
     nodes_++;
     score = stop_poll_due() && poll_stop() ? 0 : bound;
-    return true;
+    return false;
   }
+  return true;
+}
+
+// Whether move m of the side's one king (any kind but en passant) lands on an attacked square,
+// as the squares the opponent attacks now tell.
+[[gnu::always_inline]] inline bool Search::king_lands_attacked(const BothCounts& counts, Move m, int side) {
+  const Bitboard enemy_attacks = attacked_squares(counts.side[side ^ 1]);
+  return (m & MOVE_SPECIAL) ? castling_lands_attacked(m, enemy_attacks)
+                            : king_step_lands_attacked(pos_, move_from(m), move_to(m), enemy_attacks);
+}
+
+// The child that move m (any kind but en passant, which the guard did not find illegal)
+// leads to, searched before the move is made (as qsearch_child) with the window alpha, beta
+// of this node, the mover's: its score from here goes to score. Returns false, with nothing
+// searched, when the move leaves the mover's king attacked (look: the guard could not tell).
+// A child whose static terms tell that it cannot raise the best score is only counted (see
+// child_terms).
+[[gnu::always_inline]] inline bool Search::child_ahead(int32_t alpha, int32_t beta, int32_t floor,
+                                                       const BothCounts& counts, Move m, int piece, int victim,
+                                                       Bitboard occupied, bool look, int32_t& score,
+                                                       NodeStructure* structure, QuietControlBound* quiet) {
+  const int side = colour_of[piece];
+  if (look && is_king(piece) && pos_.pieces(side, WHITE_KING) == bit(move_from(m))) {
+    if (king_lands_attacked(counts, m, side)) return false;  // the one king's move
+    look = false;
+  }
+  BothCounts child;
+  if (look) {
+    child = counts;
+    count_move_ahead(pos_, child, m, piece, victim, occupied);
+    if (king_attacked_after(pos_, m, piece, child.side[side ^ 1])) return false;
+  }
+  EvalView view;
+  int32_t terms;
+  if (!child_terms(alpha, floor, m, piece, victim, look, structure, quiet, view, terms, score)) return true;
   if (!look) {
     child = counts;
     count_move_ahead(pos_, child, m, piece, victim, occupied);
   }
   score = -qsearch_child(-beta, -alpha, child, m, view, terms);
   return true;
+}
+
+// The same in a large quiescence search, through the cache for a plain move: a child it
+// holds takes its counts and terms from there, and its score is then the exact one, which
+// changes nothing either where the bound would have told that.
+[[gnu::always_inline]] inline bool Search::cached_child_ahead(int32_t alpha, int32_t beta, int32_t floor,
+                                                              const BothCounts& counts, Move m, int piece, int victim,
+                                                              Bitboard occupied, bool look, int32_t& score) {
+  if (m & MOVE_SPECIAL)
+    return child_ahead(alpha, beta, floor, counts, m, piece, victim, occupied, look, score, nullptr, nullptr);
+  const int side = colour_of[piece];
+  const int from = move_from(m), to = move_to(m);
+  if (look && is_king(piece) && pos_.pieces(side, WHITE_KING) == bit(from)) {
+    if (king_lands_attacked(counts, m, side)) return false;  // the one king's move
+    look = false;
+  }
+  const uint64_t key =
+      node_cache_key(pos_.piece_key() ^ both_keys[piece][from] ^ both_keys[piece][to] ^ both_keys[victim][to],
+                     side ^ 1, variant_key_);
+  const Bitboard after = (occupied ^ bit(from)) | bit(to);
+  CachedNode& node = node_cache_->slot(key);
+  bool known = node.key == key && node.occupied == after;
+  if (look) {
+    if (!known) fill_entry(node, key, after, counts, m, piece, victim, occupied);
+    known = true;
+    if (king_attacked_after(pos_, m, piece, node.counts.side[side ^ 1])) return false;
+  }
+  int32_t terms;
+  if (known && node.terms_search == search_number_) {
+    terms = node.terms;
+  } else {
+    EvalView view;
+    const bool above = child_terms(alpha, floor, m, piece, victim, look, nullptr, nullptr, view, terms, score);
+    if (!known && !above) return true;  // not worth counting
+    if (!known) fill_entry(node, key, after, counts, m, piece, victim, occupied);
+    node.terms = terms;
+    node.terms_search = search_number_;
+    if (!above) return true;
+  }
+  score = -cached_qsearch_child(-beta, -alpha, node, m, terms);
+  return true;
+}
+
+// Fills the cache's entry with the position that plain move m of piece, onto a square that
+// holds victim, leads to (its key and occupancy given): its counts, from the counts and the
+// occupancy before the move, and their control term.
+[[gnu::always_inline]] inline void Search::fill_entry(CachedNode& node, uint64_t key, Bitboard after,
+                                                      const BothCounts& counts, Move m, int piece, int victim,
+                                                      Bitboard occupied) {
+  node.key = key;
+  node.occupied = after;
+  node.counts = counts;
+  count_move_ahead(pos_, node.counts, m, piece, victim, occupied);
+  node.control = control_term(node.counts.side[0], node.counts.side[1]);
+  node.terms_search = 0;
+  node.capture_count = CAPTURES_UNKNOWN;
 }
 
 // Sets aside the low leaves among the moves first..last of the move stack (the node's, whose
@@ -157,19 +254,36 @@ bool Search::look_at_low_leaves(const BothCounts& counts, QuietControlBound& qui
   return count_nodes(n - looked_at);
 }
 
-// The rest of a node whose static score stays below beta: its captures, one by one.
-// Compiled twice, once with the processor's population count where it has one: the
-// evaluation inlined into it counts with it.
-TOBRIK_POPCOUNT_CLONES
-int32_t Search::qsearch_moves(int32_t alpha, int32_t beta, const BothCounts& counts, int32_t stand_pat) {
+// The rest of a node whose static score stays below beta: its captures, one by one. In a
+// large quiescence search (cached) the node's captures come from the cache's entry of its
+// position (node, nullptr for none) when it holds them, or go there, and its children come
+// through the cache.
+template <bool cached>
+[[gnu::always_inline]] inline int32_t Search::moves_of_node(int32_t alpha, int32_t beta, const BothCounts& counts,
+                                                            int32_t stand_pat, CachedNode* node) {
   qsearch_nodes_left_--;
 
   const int side = pos_.side_to_move();
   const int base = move_sp_;
   const Bitboard enemy_attacks = attacked_squares(counts.side[side ^ 1]);
-  move_sp_ = static_cast<int>(generate_captures(pos_, enemy_attacks, history_, moves_ + base,
-                                                attacked_squares(counts.side[side])) -
-                              moves_);
+  MoveEntry* const first = moves_ + base;
+  if (cached && node && node->capture_count != CAPTURES_UNKNOWN && node->castle_flags == pos_.castle_flags()) {
+    // The captures the cache keeps, with the history counters of now.
+    for (int i = 0; i < node->capture_count; i++) {
+      const Move m = node->captures[i].move;
+      first[i] = {m, static_cast<uint16_t>(node->captures[i].key | history_[m & SQUARES_MASK])};
+    }
+    move_sp_ = base + node->capture_count;
+  } else {
+    const MoveEntry* const last =
+        generate_captures(pos_, enemy_attacks, history_, first, attacked_squares(counts.side[side]));
+    move_sp_ = static_cast<int>(last - moves_);
+    if (cached && node && last - first <= CACHED_CAPTURES) {
+      node->castle_flags = pos_.castle_flags();
+      node->capture_count = static_cast<uint8_t>(last - first);
+      for (int i = 0; i < node->capture_count; i++) node->captures[i] = {first[i].move, base_of_key(first[i].key)};
+    }
+  }
 
   int32_t best = stand_pat;
   if (move_sp_ == base) return best;
@@ -183,8 +297,9 @@ int32_t Search::qsearch_moves(int32_t alpha, int32_t beta, const BothCounts& cou
     if (verdict == KingGuard::ILLEGAL) continue;
     int32_t score;
     if (kind_of(m, piece) != MoveKind::EN_PASSANT) [[likely]] {  // counted and evaluated before it is made
-      if (!child_ahead(alpha, beta, best, counts, m, piece, victim, occupied, verdict == KingGuard::LOOK, score,
-                       nullptr, nullptr))
+      const bool look = verdict == KingGuard::LOOK;
+      if (cached ? !cached_child_ahead(alpha, beta, best, counts, m, piece, victim, occupied, look, score)
+                 : !child_ahead(alpha, beta, best, counts, m, piece, victim, occupied, look, score, nullptr, nullptr))
         continue;
     } else {
       BothCounts child = counts;
@@ -213,6 +328,18 @@ int32_t Search::qsearch_moves(int32_t alpha, int32_t beta, const BothCounts& cou
     }
   }
   return best;
+}
+
+// The two kinds of move loop, each compiled twice, once with the processor's population
+// count where it has one: the evaluation inlined into them counts with it.
+TOBRIK_POPCOUNT_CLONES
+int32_t Search::qsearch_moves(int32_t alpha, int32_t beta, const BothCounts& counts, int32_t stand_pat) {
+  return moves_of_node<false>(alpha, beta, counts, stand_pat, nullptr);
+}
+TOBRIK_POPCOUNT_CLONES
+int32_t Search::cached_qsearch_moves(int32_t alpha, int32_t beta, const BothCounts& counts, int32_t stand_pat,
+                                     CachedNode* node) {
+  return moves_of_node<true>(alpha, beta, counts, stand_pat, node);
 }
 
 // One node, with both sides' attack counts of its position at hand. Compiled twice, as the

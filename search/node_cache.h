@@ -1,0 +1,65 @@
+// What the quiescence search works out for a position before it looks at its moves: both
+// sides' attack counts, their control term, and the position's captures. The same position
+// comes back often (two captures taken in either order, an iteration that meets the leaves
+// of the one before), and a search keeps what it found for the last positions met in a
+// cache of its own, each in the slot its key addresses.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "position/attacks.h"
+#include "position/move.h"
+#include "position/position.h"
+
+namespace tobrik {
+
+constexpr int NODE_CACHE_BITS = 12;
+// The most captures an entry keeps; a position with more generates them every time.
+constexpr int CACHED_CAPTURES = 5;
+// An entry's capture count before its captures are generated, or when they do not fit.
+constexpr uint8_t CAPTURES_UNKNOWN = 0xFF;
+
+// The key of a position as the cache tells positions apart: the pieces' key (both halves)
+// with the side to move in its lowest bit and the variant's own key mixed in (variant_key),
+// as the counts depend on the variant and the captures on the side to move too.
+constexpr uint64_t node_cache_key(uint64_t piece_key, int side, uint64_t variant_key) {
+  return piece_key ^ variant_key ^ static_cast<uint64_t>(side);
+}
+constexpr uint64_t variant_key(bool knightmate) { return knightmate ? 0xD1B54A32D192ED02ULL : 0; }
+
+struct alignas(64) CachedNode {
+  uint64_t key;
+  Bitboard occupied;  // checked beside the key
+  BothCounts counts;
+  int32_t control;         // the control term of the counts
+  int32_t terms;           // the static terms of the position (evaluate.h) in the search that
+  uint16_t terms_search;   // has this number (0: none)
+  uint8_t castle_flags;    // the rights the captures were generated with
+  uint8_t capture_count;   // CAPTURES_UNKNOWN, or the number of captures kept
+  MoveEntry captures[CACHED_CAPTURES];  // in the generator's order, their keys without history
+};
+
+class NodeCache {
+ public:
+  // Every entry holds no position: the key of an empty board is one of 0, 1 and the variant
+  // keys and their last bit flipped.
+  NodeCache() : entries_(new CachedNode[size_t{1} << NODE_CACHE_BITS]) {
+    for (size_t i = 0; i < size_t{1} << NODE_CACHE_BITS; i++) {
+      entries_[i].key = ~uint64_t{0};
+      entries_[i].occupied = 0;
+      entries_[i].terms_search = 0;
+    }
+  }
+  // Forgets the static terms of every entry (before search numbers come round again).
+  void forget_terms() {
+    for (size_t i = 0; i < size_t{1} << NODE_CACHE_BITS; i++) entries_[i].terms_search = 0;
+  }
+  // The slot of a key: its top bits.
+  CachedNode& slot(uint64_t key) { return entries_[key >> (64 - NODE_CACHE_BITS)]; }
+
+ private:
+  std::unique_ptr<CachedNode[]> entries_;
+};
+
+}  // namespace tobrik
