@@ -94,13 +94,16 @@ inline uint32_t key_after(const Position& pos, int from, int to, int piece, int 
 // The index of each piece code's set among a view's pawns and rooks (in the order of the
 // view's fields), 4 for the codes the view has no set of.
 inline constexpr uint8_t view_set_index[PIECE_CODES] = {4, 4, 4, 2, 4, 4, 0, 4, 4, 3, 4, 4, 1};
-inline EvalView eval_view_after(const Position& pos, int from, int to, int piece, int victim) {
+// key: the key after the move, when the caller has it.
+inline EvalView eval_view_after(const Position& pos, int from, int to, int piece, int victim, uint32_t key) {
   Bitboard sets[5] = {pos.pieces(WHITE_PAWN), pos.pieces(BLACK_PAWN), pos.pieces(WHITE_ROOK), pos.pieces(BLACK_ROOK),
                       0};
   sets[view_set_index[piece]] ^= bit(from) | bit(to);
   sets[view_set_index[victim]] ^= bit(to);
-  return {sets[0], sets[1], sets[2], sets[3], value_sum_after(pos, from, to, piece, victim),
-          key_after(pos, from, to, piece, victim), pos.ply() + 1};
+  return {sets[0], sets[1], sets[2], sets[3], value_sum_after(pos, from, to, piece, victim), key, pos.ply() + 1};
+}
+inline EvalView eval_view_after(const Position& pos, int from, int to, int piece, int victim) {
+  return eval_view_after(pos, from, to, piece, victim, key_after(pos, from, to, piece, victim));
 }
 
 // Whether a move of piece, or its capture, leaves the pawn and rook terms as they are: it is

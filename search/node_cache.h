@@ -16,7 +16,7 @@ namespace tobrik {
 
 constexpr int NODE_CACHE_BITS = 12;
 // The most captures an entry keeps; a position with more generates them every time.
-constexpr int CACHED_CAPTURES = 5;
+constexpr int CACHED_CAPTURES = 21;
 // An entry's capture count before its captures are generated, or when they do not fit.
 constexpr uint8_t CAPTURES_UNKNOWN = 0xFF;
 

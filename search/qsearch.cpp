@@ -59,21 +59,25 @@ inline int32_t Search::qsearch_node(int32_t alpha, int32_t beta, const BothCount
 }
 
 // The static terms of the child that move m leads to, from its view (a leaf of a full-width
-// node by a move that keeps the pawns and rooks has the node's terms of them). Returns false
-// when the child would stand pat, whatever its square control, with a score no higher than
-// alpha and floor (the best score so far here): it is then counted as a node, no more, and
-// score gets a score that changes nothing here either (the evaluation's bound on the sum
-// only brings a score nearer to 0, so the bound holds for it once it is no lower than
-// -EVAL_LIMIT).
-[[gnu::always_inline]] inline bool Search::child_terms(int32_t alpha, int32_t floor, Move m, int piece, int victim,
-                                                       bool look, NodeStructure* structure, QuietControlBound* quiet,
-                                                       EvalView& view, int32_t& terms, int32_t& score) {
-  const int side = colour_of[piece];
+// node by a move that keeps the pawns and rooks has the node's terms of them).
+[[gnu::always_inline]] inline int32_t Search::child_terms(Move m, int piece, int victim, NodeStructure* structure,
+                                                          EvalView& view) {
   const bool same_structure = structure && !(m & MOVE_SPECIAL) && keeps_structure(piece) && keeps_structure(victim);
   view = same_structure ? eval_view_after_keeping_structure(pos_, move_from(m), move_to(m), piece, victim)
                         : eval_view_after(pos_, m, piece, victim);
-  terms = view.value_sum + (same_structure ? structure->terms() : structure_terms(view, eval_)) +
-          noise_term(view.key, eval_);
+  return view.value_sum + (same_structure ? structure->terms() : structure_terms(view, eval_)) +
+         noise_term(view.key, eval_);
+}
+
+// Whether the child of move m, of these static terms, would stand pat, whatever its square
+// control, with a score no higher than alpha and floor (the best score so far here): it is
+// then counted as a node, no more, and score gets a score that changes nothing here either
+// (the evaluation's bound on the sum only brings a score nearer to 0, so the bound holds for
+// it once it is no lower than -EVAL_LIMIT).
+[[gnu::always_inline]] inline bool Search::counted_low(int32_t alpha, int32_t floor, int32_t terms, Move m, int piece,
+                                                       int victim, bool look, QuietControlBound* quiet,
+                                                       int32_t& score) {
+  const int side = colour_of[piece];
   int32_t bound = score_bound(terms, side);
   // Where that bound does not do for a quiet leaf, the one its node's square control gives.
   if (quiet && bound > std::min(floor, alpha) && !look && victim == EMPTY && !(m & MOVE_SPECIAL))
@@ -82,9 +86,9 @@ inline int32_t Search::qsearch_node(int32_t alpha, int32_t beta, const BothCount
   if (bound <= std::min(floor, alpha) && bound >= -EVAL_LIMIT) {
     nodes_++;
     score = stop_poll_due() && poll_stop() ? 0 : bound;
-    return false;
+    return true;
   }
-  return true;
+  return false;
 }
 
 // Whether move m of the side's one king (any kind but en passant) lands on an attacked square,
@@ -117,8 +121,8 @@ inline int32_t Search::qsearch_node(int32_t alpha, int32_t beta, const BothCount
     if (king_attacked_after(pos_, m, piece, child.side[side ^ 1])) return false;
   }
   EvalView view;
-  int32_t terms;
-  if (!child_terms(alpha, floor, m, piece, victim, look, structure, quiet, view, terms, score)) return true;
+  const int32_t terms = child_terms(m, piece, victim, structure, view);
+  if (counted_low(alpha, floor, terms, m, piece, victim, look, quiet, score)) return true;
   if (!look) {
     child = counts;
     count_move_ahead(pos_, child, m, piece, victim, occupied);
@@ -141,9 +145,9 @@ inline int32_t Search::qsearch_node(int32_t alpha, int32_t beta, const BothCount
     if (king_lands_attacked(counts, m, side)) return false;  // the one king's move
     look = false;
   }
-  const uint64_t key =
-      node_cache_key(pos_.piece_key() ^ both_keys[piece][from] ^ both_keys[piece][to] ^ both_keys[victim][to],
-                     side ^ 1, variant_key_);
+  const uint64_t pieces_after =
+      pos_.piece_key() ^ both_keys[piece][from] ^ both_keys[piece][to] ^ both_keys[victim][to];
+  const uint64_t key = node_cache_key(pieces_after, side ^ 1, variant_key_);
   const Bitboard after = (occupied ^ bit(from)) | bit(to);
   CachedNode& node = node_cache_->slot(key);
   bool known = node.key == key && node.occupied == after;
@@ -156,13 +160,16 @@ inline int32_t Search::qsearch_node(int32_t alpha, int32_t beta, const BothCount
   if (known && node.terms_search == search_number_) {
     terms = node.terms;
   } else {
-    EvalView view;
-    const bool above = child_terms(alpha, floor, m, piece, victim, look, nullptr, nullptr, view, terms, score);
-    if (!known && !above) return true;  // not worth counting
+    // The key after the move is the low half of the pieces' keys, with the side to move's.
+    const EvalView view =
+        eval_view_after(pos_, from, to, piece, victim, static_cast<uint32_t>(pieces_after) ^ side_key(side ^ 1));
+    terms = view.value_sum + structure_terms(view, eval_) + noise_term(view.key, eval_);
+    const bool low = counted_low(alpha, floor, terms, m, piece, victim, look, nullptr, score);
+    if (!known && low) return true;  // not worth keeping
     if (!known) fill_entry(node, key, after, counts, m, piece, victim, occupied);
     node.terms = terms;
     node.terms_search = search_number_;
-    if (!above) return true;
+    if (low) return true;
   }
   score = -cached_qsearch_child(-beta, -alpha, node, m, terms);
   return true;

@@ -38,7 +38,7 @@ constexpr int64_t HARD_LIMIT_FACTOR = 4;
 constexpr uint32_t QSEARCH_NODE_BUDGET = 16384;
 // Past this many expansions below one leaf, a quiescence search goes through the node cache
 // (see Search::large_qsearch).
-constexpr uint32_t CACHE_AFTER_EXPANSIONS = 16;
+constexpr uint32_t CACHE_AFTER_EXPANSIONS = 4;
 
 // The search can be stopped inside an iteration. The clock is read only every so many nodes
 // (a mask of the node counter), and once the search has stopped every node returns at once,
@@ -262,8 +262,9 @@ class Search {
   int32_t qsearch_child(int32_t alpha, int32_t beta, const BothCounts& counts, Move m, const EvalView& view,
                         int32_t terms);
   int32_t cached_qsearch_child(int32_t alpha, int32_t beta, CachedNode& node, Move m, int32_t terms);
-  bool child_terms(int32_t alpha, int32_t floor, Move m, int piece, int victim, bool look, NodeStructure* structure,
-                   QuietControlBound* quiet, EvalView& view, int32_t& terms, int32_t& score);
+  int32_t child_terms(Move m, int piece, int victim, NodeStructure* structure, EvalView& view);
+  bool counted_low(int32_t alpha, int32_t floor, int32_t terms, Move m, int piece, int victim, bool look,
+                   QuietControlBound* quiet, int32_t& score);
   bool king_lands_attacked(const BothCounts& counts, Move m, int side);
   bool cached_child_ahead(int32_t alpha, int32_t beta, int32_t floor, const BothCounts& counts, Move m, int piece,
                           int victim, Bitboard occupied, bool look, int32_t& score);
