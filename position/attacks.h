@@ -102,6 +102,7 @@ struct KingGuard {
   Bitboard risky;     // the from-squares whose moves need the look
   Bitboard evasions;  // the to-squares that answer the check; all squares when there is none
 
+  KingGuard() = default;
   [[gnu::always_inline]] KingGuard(const Position& pos, bool in_check) {
     const int side = pos.side_to_move();
     const int k = king_square_of(pos, side);

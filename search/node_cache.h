@@ -16,7 +16,7 @@ namespace tobrik {
 
 constexpr int NODE_CACHE_BITS = 12;
 // The most captures an entry keeps; a position with more generates them every time.
-constexpr int CACHED_CAPTURES = 21;
+constexpr int CACHED_CAPTURES = 17;
 // An entry's capture count before its captures are generated, or when they do not fit.
 constexpr uint8_t CAPTURES_UNKNOWN = 0xFF;
 
@@ -32,6 +32,7 @@ struct alignas(64) CachedNode {
   uint64_t key;
   Bitboard occupied;  // checked beside the key
   BothCounts counts;
+  KingGuard guard;  // kept with the captures
   int32_t control;         // the control term of the counts
   int32_t terms;           // the static terms of the position (evaluate.h) in the search that
   uint16_t terms_search;   // has this number (0: none)
@@ -39,6 +40,8 @@ struct alignas(64) CachedNode {
   uint8_t capture_count;   // CAPTURES_UNKNOWN, or the number of captures kept
   MoveEntry captures[CACHED_CAPTURES];  // in the generator's order, their keys without history
 };
+
+static_assert(sizeof(CachedNode) == 192, "an entry fills three cache lines");
 
 class NodeCache {
  public:

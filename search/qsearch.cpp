@@ -274,6 +274,8 @@ template <bool cached>
   const int base = move_sp_;
   const Bitboard enemy_attacks = attacked_squares(counts.side[side ^ 1]);
   MoveEntry* const first = moves_ + base;
+  // The entry's captures, and its king guard with them, are known; or are to be kept.
+  bool known = false, keep = false;
   if (cached && node && node->capture_count != CAPTURES_UNKNOWN && node->castle_flags == pos_.castle_flags()) {
     // The captures the cache keeps, with the history counters of now.
     for (int i = 0; i < node->capture_count; i++) {
@@ -281,6 +283,7 @@ template <bool cached>
       first[i] = {m, static_cast<uint16_t>(node->captures[i].key | history_[m & SQUARES_MASK])};
     }
     move_sp_ = base + node->capture_count;
+    known = true;
   } else {
     const MoveEntry* const last =
         generate_captures(pos_, enemy_attacks, history_, first, attacked_squares(counts.side[side]));
@@ -289,12 +292,15 @@ template <bool cached>
       node->castle_flags = pos_.castle_flags();
       node->capture_count = static_cast<uint8_t>(last - first);
       for (int i = 0; i < node->capture_count; i++) node->captures[i] = {first[i].move, base_of_key(first[i].key)};
+      keep = true;
     }
   }
 
   int32_t best = stand_pat;
   if (move_sp_ == base) return best;
-  const KingGuard guard(pos_, (enemy_attacks & bit(king_square_of(pos_, side))) != 0);
+  const KingGuard guard =
+      known ? node->guard : KingGuard(pos_, (enemy_attacks & bit(king_square_of(pos_, side))) != 0);
+  if (keep) node->guard = guard;
   const Bitboard occupied = pos_.occupied();
   while (move_sp_ > base) {
     const Move m = take_best(moves_ + base, moves_ + move_sp_);
