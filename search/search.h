@@ -38,7 +38,7 @@ constexpr int64_t HARD_LIMIT_FACTOR = 4;
 constexpr uint32_t QSEARCH_NODE_BUDGET = 16384;
 // Past this many expansions below one leaf, a quiescence search goes through the node cache
 // (see Search::large_qsearch).
-constexpr uint32_t CACHE_AFTER_EXPANSIONS = 4;
+constexpr uint32_t CACHE_AFTER_EXPANSIONS = 2;
 
 // The search can be stopped inside an iteration. The clock is read only every so many nodes
 // (a mask of the node counter), and once the search has stopped every node returns at once,
