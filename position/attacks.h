@@ -122,6 +122,11 @@ struct KingGuard {
       return LOOK;
     return evasions & bit(move_to(m)) ? LEGAL : ILLEGAL;
   }
+  // The same for a move known to be no en passant (a quiescence search generates none).
+  Verdict verdict_beside_en_passant(Move m) const {
+    if (risky & bit(move_from(m))) return LOOK;
+    return evasions & bit(move_to(m)) ? LEGAL : ILLEGAL;
+  }
 };
 
 // How many of a side's pieces attack each square, bit-sliced: bit s of plane[i] is bit i of

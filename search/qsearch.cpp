@@ -306,25 +306,14 @@ template <bool cached>
     const Move m = take_best(moves_ + base, moves_ + move_sp_);
     move_sp_--;
     const int piece = pos_.piece_on(move_from(m)), victim = pos_.piece_on(move_to(m));
-    const KingGuard::Verdict verdict = guard.verdict(m, piece, victim);
+    // No en passant among them: each is counted and evaluated before it is made.
+    const KingGuard::Verdict verdict = guard.verdict_beside_en_passant(m);
     if (verdict == KingGuard::ILLEGAL) continue;
+    const bool look = verdict == KingGuard::LOOK;
     int32_t score;
-    if (kind_of(m, piece) != MoveKind::EN_PASSANT) [[likely]] {  // counted and evaluated before it is made
-      const bool look = verdict == KingGuard::LOOK;
-      if (cached ? !cached_child_ahead(alpha, beta, best, counts, m, piece, victim, occupied, look, score)
-                 : !child_ahead(alpha, beta, best, counts, m, piece, victim, occupied, look, score, nullptr, nullptr))
-        continue;
-    } else {
-      BothCounts child = counts;
-      pos_.make_move(m);
-      if (verdict == KingGuard::LOOK && mover_left_king_attacked(pos_)) {  // left in check
-        pos_.unmake_move();
-        continue;
-      }
-      count_made_move(pos_, child, m, piece, victim, occupied);
-      score = -qsearch_node(-beta, -alpha, child);
-      pos_.unmake_move();
-    }
+    if (cached ? !cached_child_ahead(alpha, beta, best, counts, m, piece, victim, occupied, look, score)
+               : !child_ahead(alpha, beta, best, counts, m, piece, victim, occupied, look, score, nullptr, nullptr))
+      continue;
     if (stopped_) {
       move_sp_ = base;
       return 0;
