@@ -136,7 +136,8 @@ inline int32_t Search::qsearch_node(int32_t alpha, int32_t beta, const BothCount
 // changes nothing either where the bound would have told that.
 [[gnu::always_inline]] inline bool Search::cached_child_ahead(int32_t alpha, int32_t beta, int32_t floor,
                                                               const BothCounts& counts, Move m, int piece, int victim,
-                                                              Bitboard occupied, bool look, int32_t& score) {
+                                                              Bitboard occupied, bool look, int32_t& score,
+                                                              uint64_t node_pieces, uint64_t key_mix) {
   if (m & MOVE_SPECIAL)
     return child_ahead(alpha, beta, floor, counts, m, piece, victim, occupied, look, score, nullptr, nullptr);
   const int side = colour_of[piece];
@@ -145,9 +146,8 @@ inline int32_t Search::qsearch_node(int32_t alpha, int32_t beta, const BothCount
     if (king_lands_attacked(counts, m, side)) return false;  // the one king's move
     look = false;
   }
-  const uint64_t pieces_after =
-      pos_.piece_key() ^ both_keys[piece][from] ^ both_keys[piece][to] ^ both_keys[victim][to];
-  const uint64_t key = node_cache_key(pieces_after, side ^ 1, variant_key_);
+  const uint64_t pieces_after = node_pieces ^ both_keys[piece][from] ^ both_keys[piece][to] ^ both_keys[victim][to];
+  const uint64_t key = pieces_after ^ key_mix;
   const Bitboard after = (occupied ^ bit(from)) | bit(to);
   CachedNode& node = node_cache_->slot(key);
   bool known = node.key == key && node.occupied == after;
@@ -302,6 +302,8 @@ template <bool cached>
       known ? node->guard : KingGuard(pos_, (enemy_attacks & bit(king_square_of(pos_, side))) != 0);
   if (keep) node->guard = guard;
   const Bitboard occupied = pos_.occupied();
+  // The cache's key of a child: its pieces' key with the mix of its side and the variant.
+  const uint64_t node_pieces = pos_.piece_key(), key_mix = node_cache_key(0, side ^ 1, variant_key_);
   while (move_sp_ > base) {
     const Move m = take_best(moves_ + base, moves_ + move_sp_);
     move_sp_--;
@@ -311,7 +313,8 @@ template <bool cached>
     if (verdict == KingGuard::ILLEGAL) continue;
     const bool look = verdict == KingGuard::LOOK;
     int32_t score;
-    if (cached ? !cached_child_ahead(alpha, beta, best, counts, m, piece, victim, occupied, look, score)
+    if (cached ? !cached_child_ahead(alpha, beta, best, counts, m, piece, victim, occupied, look, score,
+                                     node_pieces, key_mix)
                : !child_ahead(alpha, beta, best, counts, m, piece, victim, occupied, look, score, nullptr, nullptr))
       continue;
     if (stopped_) {

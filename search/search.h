@@ -267,7 +267,8 @@ class Search {
                    QuietControlBound* quiet, int32_t& score);
   bool king_lands_attacked(const BothCounts& counts, Move m, int side);
   bool cached_child_ahead(int32_t alpha, int32_t beta, int32_t floor, const BothCounts& counts, Move m, int piece,
-                          int victim, Bitboard occupied, bool look, int32_t& score);
+                          int victim, Bitboard occupied, bool look, int32_t& score, uint64_t node_pieces,
+                          uint64_t key_mix);
   void fill_entry(CachedNode& node, uint64_t key, Bitboard after, const BothCounts& counts, Move m, int piece,
                   int victim, Bitboard occupied);
   template <bool cached>
