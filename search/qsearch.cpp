@@ -77,7 +77,7 @@ inline int32_t Search::qsearch_node(int32_t alpha, int32_t beta, const BothCount
 [[gnu::always_inline]] inline bool Search::counted_low(int32_t alpha, int32_t floor, int32_t terms, Move m, int piece,
                                                        int victim, bool look, QuietControlBound* quiet,
                                                        int32_t& score) {
-  const int side = colour_of[piece];
+  const int side = pos_.side_to_move();
   int32_t bound = score_bound(terms, side);
   // Where that bound does not do for a quiet leaf, the one its node's square control gives.
   if (quiet && bound > std::min(floor, alpha) && !look && victim == EMPTY && !(m & MOVE_SPECIAL))
@@ -109,7 +109,7 @@ inline int32_t Search::qsearch_node(int32_t alpha, int32_t beta, const BothCount
                                                        const BothCounts& counts, Move m, int piece, int victim,
                                                        Bitboard occupied, bool look, int32_t& score,
                                                        NodeStructure* structure, QuietControlBound* quiet) {
-  const int side = colour_of[piece];
+  const int side = pos_.side_to_move();
   if (look && is_king(piece) && pos_.pieces(side, WHITE_KING) == bit(move_from(m))) {
     if (king_lands_attacked(counts, m, side)) return false;  // the one king's move
     look = false;
@@ -140,7 +140,7 @@ inline int32_t Search::qsearch_node(int32_t alpha, int32_t beta, const BothCount
                                                               uint64_t node_pieces, uint64_t key_mix) {
   if (m & MOVE_SPECIAL)
     return child_ahead(alpha, beta, floor, counts, m, piece, victim, occupied, look, score, nullptr, nullptr);
-  const int side = colour_of[piece];
+  const int side = pos_.side_to_move();
   const int from = move_from(m), to = move_to(m);
   if (look && is_king(piece) && pos_.pieces(side, WHITE_KING) == bit(from)) {
     if (king_lands_attacked(counts, m, side)) return false;  // the one king's move
