@@ -184,6 +184,10 @@ class Position {
   // one made (make_move.h).
   void make_move(Move m);
   void unmake_move();
+  // The same for a plain capture (no MOVE_SPECIAL, an enemy piece on the to-square) whose
+  // pieces' key after it (piece_key) the caller has at hand: the quiescence search's move.
+  void make_capture(Move m, uint64_t piece_key_after);
+  void unmake_capture();
   // The moves made since the setup, and the record of the last one.
   int moves_made() const { return undo_count_; }
   const UndoRecord& last_move() const { return undo_[undo_count_ - 1]; }
@@ -194,6 +198,9 @@ class Position {
  private:
   void place(int s, uint8_t p);
   void move_piece(int from, int to, uint8_t piece, uint8_t victim);
+  void move_piece_sets(int from, int to, uint8_t piece, uint8_t victim);
+  UndoRecord& record_move(Move m, uint8_t piece, uint8_t victim);
+  void take_back_piece(const UndoRecord& r);
   void make_special_move(Move m, uint8_t piece, uint8_t victim);
   void unmake_special_move(const UndoRecord& r);
   void sync_board_sets();

@@ -39,7 +39,7 @@ inline int32_t Search::qsearch_node(int32_t alpha, int32_t beta, const BothCount
 // entry holds. A child known to have no captures ends as its move loop would, without its
 // move made.
 [[gnu::always_inline]] inline int32_t Search::cached_qsearch_child(int32_t alpha, int32_t beta, CachedNode& node,
-                                                                   Move m, int32_t terms) {
+                                                                   Move m, int32_t terms, uint64_t pieces_after) {
   nodes_++;
   if (stop_poll_due() && poll_stop()) return 0;
   const int ply = pos_.ply() + 1;
@@ -52,9 +52,9 @@ inline int32_t Search::qsearch_node(int32_t alpha, int32_t beta, const BothCount
   }
   // The child's own copy of its counts: the entry may go to another position below it.
   const BothCounts counts = node.counts;
-  pos_.make_move(m);
+  pos_.make_capture(m, pieces_after);
   const int32_t score = cached_qsearch_moves(alpha, beta, counts, stand_pat, &node);
-  pos_.unmake_move();
+  pos_.unmake_capture();
   return score;
 }
 
@@ -171,7 +171,7 @@ inline int32_t Search::qsearch_node(int32_t alpha, int32_t beta, const BothCount
     node.terms_search = search_number_;
     if (low) return true;
   }
-  score = -cached_qsearch_child(-beta, -alpha, node, m, terms);
+  score = -cached_qsearch_child(-beta, -alpha, node, m, terms, pieces_after);
   return true;
 }
 

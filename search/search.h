@@ -261,7 +261,8 @@ class Search {
   int32_t qsearch_node(int32_t alpha, int32_t beta, const BothCounts& counts);
   int32_t qsearch_child(int32_t alpha, int32_t beta, const BothCounts& counts, Move m, const EvalView& view,
                         int32_t terms);
-  int32_t cached_qsearch_child(int32_t alpha, int32_t beta, CachedNode& node, Move m, int32_t terms);
+  int32_t cached_qsearch_child(int32_t alpha, int32_t beta, CachedNode& node, Move m, int32_t terms,
+                               uint64_t pieces_after);
   int32_t child_terms(Move m, int piece, int victim, NodeStructure* structure, EvalView& view);
   bool counted_low(int32_t alpha, int32_t floor, int32_t terms, Move m, int piece, int victim, bool look,
                    QuietControlBound* quiet, int32_t& score);
