@@ -14,9 +14,9 @@
 
 namespace tobrik {
 
-constexpr int NODE_CACHE_BITS = 12;
+constexpr int NODE_CACHE_BITS = 13;
 // The most captures an entry keeps; a position with more generates them every time.
-constexpr int CACHED_CAPTURES = 17;
+constexpr int CACHED_CAPTURES = 16;
 // An entry's capture count before its captures are generated, or when they do not fit.
 constexpr uint8_t CAPTURES_UNKNOWN = 0xFF;
 
@@ -38,7 +38,10 @@ struct alignas(64) CachedNode {
   uint16_t terms_search;   // has this number (0: none)
   uint8_t castle_flags;    // the rights the captures were generated with
   uint8_t capture_count;   // CAPTURES_UNKNOWN, or the number of captures kept
-  MoveEntry captures[CACHED_CAPTURES];  // in the generator's order, their keys without history
+  // The captures in the generator's order, with their keys as the history counters of this
+  // version gave them (0: none).
+  uint32_t history_version;
+  MoveEntry captures[CACHED_CAPTURES];
 };
 
 static_assert(sizeof(CachedNode) == 192, "an entry fills three cache lines");
@@ -52,11 +55,16 @@ class NodeCache {
       entries_[i].key = ~uint64_t{0};
       entries_[i].occupied = 0;
       entries_[i].terms_search = 0;
+      entries_[i].history_version = 0;
     }
   }
   // Forgets the static terms of every entry (before search numbers come round again).
   void forget_terms() {
     for (size_t i = 0; i < size_t{1} << NODE_CACHE_BITS; i++) entries_[i].terms_search = 0;
+  }
+  // Forgets the history counters' version of every entry (before versions come round again).
+  void forget_history_versions() {
+    for (size_t i = 0; i < size_t{1} << NODE_CACHE_BITS; i++) entries_[i].history_version = 0;
   }
   // The slot of a key: its top bits.
   CachedNode& slot(uint64_t key) { return entries_[key >> (64 - NODE_CACHE_BITS)]; }

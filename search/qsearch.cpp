@@ -278,9 +278,13 @@ template <bool cached>
   bool known = false, keep = false;
   if (cached && node && node->capture_count != CAPTURES_UNKNOWN && node->castle_flags == pos_.castle_flags()) {
     // The captures the cache keeps, with the history counters of now.
-    for (int i = 0; i < node->capture_count; i++) {
-      const Move m = node->captures[i].move;
-      first[i] = {m, static_cast<uint16_t>(node->captures[i].key | history_[m & SQUARES_MASK])};
+    if (node->history_version == history_version_) {
+      for (int i = 0; i < node->capture_count; i++) first[i] = node->captures[i];
+    } else {
+      for (int i = 0; i < node->capture_count; i++) {
+        const Move m = node->captures[i].move;
+        first[i] = {m, static_cast<uint16_t>(base_of_key(node->captures[i].key) | history_[m & SQUARES_MASK])};
+      }
     }
     move_sp_ = base + node->capture_count;
     known = true;
@@ -291,7 +295,8 @@ template <bool cached>
     if (cached && node && last - first <= CACHED_CAPTURES) {
       node->castle_flags = pos_.castle_flags();
       node->capture_count = static_cast<uint8_t>(last - first);
-      for (int i = 0; i < node->capture_count; i++) node->captures[i] = {first[i].move, base_of_key(first[i].key)};
+      for (int i = 0; i < node->capture_count; i++) node->captures[i] = first[i];
+      node->history_version = history_version_;
       keep = true;
     }
   }

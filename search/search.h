@@ -353,6 +353,10 @@ class Search {
   int pv_sp_ = 0;
   Move pv_[PV_STACK_SIZE];
   uint16_t history_[4096] = {};
+  // The version of the history counters: it changes whenever they do (from 1 on; see
+  // CachedNode::history_version).
+  uint32_t history_version_ = 1;
+  void history_changed();
   PawnCache pawns_;
   std::unique_ptr<NodeCache> node_cache_ = std::make_unique<NodeCache>();
   // The number of this search among the searches of the object (from 1): the cache's static
