@@ -6,27 +6,24 @@
 
 namespace tobrik {
 
-// The piece on `from` to `to`, taking victim there (or nothing, EMPTY): the board and the
-// sets, then (move_piece) the key and the value sum too. The empty square's set and colour
-// are scratch, so a victim needs no test.
-inline void Position::move_piece_sets(int from, int to, uint8_t piece, uint8_t victim) {
+// The piece on `from` to `to`, taking victim there (or nothing, EMPTY): the board, the sets,
+// the key and the value sum. The empty square's set and colour are scratch, so a victim
+// needs no test.
+inline void Position::move_piece(int from, int to, uint8_t piece, uint8_t victim) {
   const Bitboard f = bit(from), t = bit(to);
   piece_squares_[piece] ^= f | t;
   colour_squares_[colour_of[piece]] ^= f | t;
   piece_squares_[victim] ^= t;
   colour_squares_[colour_of[victim]] ^= t;
+  piece_key_ ^= both_keys[piece][from] ^ both_keys[piece][to] ^ both_keys[victim][to];
   value_sum_ += values_[piece][to] - values_[piece][from] - values_[victim][to];
   board_[to] = piece;
   board_[from] = EMPTY;
 }
-inline void Position::move_piece(int from, int to, uint8_t piece, uint8_t victim) {
-  move_piece_sets(from, to, piece, victim);
-  piece_key_ ^= both_keys[piece][from] ^ both_keys[piece][to] ^ both_keys[victim][to];
-}
 
-// The undo record of move m of piece onto victim, written as the move begins: the ply
-// advances and the en-passant square goes.
-[[gnu::always_inline]] inline UndoRecord& Position::record_move(Move m, uint8_t piece, uint8_t victim) {
+inline void Position::make_move(Move m) {
+  const int from = move_from(m), to = move_to(m);
+  const uint8_t piece = board_[from], victim = board_[to];
   // Field by field: the compiler would build the whole record aside first and copy it.
   UndoRecord& r = undo_[undo_count_++];
   r.move = m;
@@ -37,13 +34,6 @@ inline void Position::move_piece(int from, int to, uint8_t piece, uint8_t victim
   r.piece_key = piece_key_;
   rights_.ep_square = 0;
   ply_++;
-  return r;
-}
-
-[[gnu::always_inline]] inline void Position::make_move(Move m) {
-  const int from = move_from(m), to = move_to(m);
-  const uint8_t piece = board_[from], victim = board_[to];
-  record_move(m, piece, victim);
   if (m & MOVE_SPECIAL) {
     make_special_move(m, piece, victim);
   } else {
@@ -54,19 +44,59 @@ inline void Position::move_piece(int from, int to, uint8_t piece, uint8_t victim
   keys_[ply_] = key();
 }
 
+inline void Position::unmake_move() {
+  const UndoRecord& r = undo_[--undo_count_];
+  ply_--;
+  if (r.move & MOVE_SPECIAL) {
+    unmake_special_move(r);
+  } else {
+    const int from = move_from(r.move), to = move_to(r.move);
+    const Bitboard f = bit(from), t = bit(to);
+    piece_squares_[r.piece] ^= f | t;
+    colour_squares_[colour_of[r.piece]] ^= f | t;
+    piece_squares_[r.captured] ^= t;
+    colour_squares_[colour_of[r.captured]] ^= t;
+    board_[from] = r.piece;
+    board_[to] = r.captured;
+  }
+  rights_ = r.rights;
+  piece_key_ = r.piece_key;
+  value_sum_ = r.value_sum;
+}
+
+// The same for a plain capture whose pieces' key after it the caller has at hand. Written
+// out again rather than shared with make_move and unmake_move: sharing their pieces changes
+// how the compiler lays out their other callers (perft's count of en-passant moves took
+// three times its instructions).
 [[gnu::always_inline]] inline void Position::make_capture(Move m, uint64_t piece_key_after) {
   const int from = move_from(m), to = move_to(m);
   const uint8_t piece = board_[from], victim = board_[to];
-  record_move(m, piece, victim);
+  UndoRecord& r = undo_[undo_count_++];
+  r.move = m;
+  r.piece = piece;
+  r.captured = victim;
+  r.rights = rights_;
+  r.value_sum = value_sum_;
+  r.piece_key = piece_key_;
+  rights_.ep_square = 0;
+  ply_++;
   rights_.irreversible_ply = static_cast<uint8_t>(ply_);
-  move_piece_sets(from, to, piece, victim);
+  const Bitboard f = bit(from), t = bit(to);
+  piece_squares_[piece] ^= f | t;
+  colour_squares_[colour_of[piece]] ^= f | t;
+  piece_squares_[victim] ^= t;
+  colour_squares_[colour_of[victim]] ^= t;
   piece_key_ = piece_key_after;
+  value_sum_ += values_[piece][to] - values_[piece][from] - values_[victim][to];
+  board_[to] = piece;
+  board_[from] = EMPTY;
   rights_.castle_flags &= static_cast<uint8_t>(~(castle_mask[from] | castle_mask[to]));
   keys_[ply_] = key();
 }
 
-// The pieces of the plain move of record r back where they were.
-inline void Position::take_back_piece(const UndoRecord& r) {
+[[gnu::always_inline]] inline void Position::unmake_capture() {
+  const UndoRecord& r = undo_[--undo_count_];
+  ply_--;
   const int from = move_from(r.move), to = move_to(r.move);
   const Bitboard f = bit(from), t = bit(to);
   piece_squares_[r.piece] ^= f | t;
@@ -75,22 +105,6 @@ inline void Position::take_back_piece(const UndoRecord& r) {
   colour_squares_[colour_of[r.captured]] ^= t;
   board_[from] = r.piece;
   board_[to] = r.captured;
-}
-
-[[gnu::always_inline]] inline void Position::unmake_move() {
-  const UndoRecord& r = undo_[--undo_count_];
-  ply_--;
-  if (r.move & MOVE_SPECIAL) unmake_special_move(r);
-  else take_back_piece(r);
-  rights_ = r.rights;
-  piece_key_ = r.piece_key;
-  value_sum_ = r.value_sum;
-}
-
-[[gnu::always_inline]] inline void Position::unmake_capture() {
-  const UndoRecord& r = undo_[--undo_count_];
-  ply_--;
-  take_back_piece(r);
   rights_ = r.rights;
   piece_key_ = r.piece_key;
   value_sum_ = r.value_sum;

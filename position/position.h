@@ -198,9 +198,6 @@ class Position {
  private:
   void place(int s, uint8_t p);
   void move_piece(int from, int to, uint8_t piece, uint8_t victim);
-  void move_piece_sets(int from, int to, uint8_t piece, uint8_t victim);
-  UndoRecord& record_move(Move m, uint8_t piece, uint8_t victim);
-  void take_back_piece(const UndoRecord& r);
   void make_special_move(Move m, uint8_t piece, uint8_t victim);
   void unmake_special_move(const UndoRecord& r);
   void sync_board_sets();
