@@ -1,8 +1,11 @@
 // What the quiescence search works out for a position before it looks at its moves: both
-// sides' attack counts, their control term, and the position's captures. The same position
-// comes back often (two captures taken in either order, an iteration that meets the leaves
-// of the one before), and a search keeps what it found for the last positions met in a
-// cache of its own, each in the slot its key addresses.
+// sides' attack counts and their control term, its static terms, its captures and its king
+// guard. In a large quiescence search the same position comes back often (two captures
+// taken in either order, an iteration that meets the leaves of the one before), and a search
+// keeps what it found for the last positions met in a cache of its own, each in the slot its
+// key addresses. What an entry holds depends on the position alone, but for the static terms
+// (the search's square values and noise) and the captures' keys (the history counters),
+// which carry the number of the search and the version of the counters they belong to.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +37,8 @@ struct alignas(64) CachedNode {
   BothCounts counts;
   KingGuard guard;  // kept with the captures
   int32_t control;         // the control term of the counts
-  int32_t terms;           // the static terms of the position (evaluate.h) in the search that
-  uint16_t terms_search;   // has this number (0: none)
+  int32_t terms;           // the static terms of the position (evaluate.h),
+  uint16_t terms_search;   // in the search of this number (0: in none)
   uint8_t castle_flags;    // the rights the captures were generated with
   uint8_t capture_count;   // CAPTURES_UNKNOWN, or the number of captures kept
   // The captures in the generator's order, with their keys as the history counters of this
