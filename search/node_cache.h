@@ -9,7 +9,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
+#include <type_traits>
 
 #include "position/attacks.h"
 #include "position/move.h"
@@ -48,32 +51,38 @@ struct alignas(64) CachedNode {
 };
 
 static_assert(sizeof(CachedNode) == 192, "an entry fills three cache lines");
+static_assert(std::is_trivially_default_constructible_v<CachedNode>, "zero bytes make an entry");
 
 class NodeCache {
  public:
-  // Every entry holds no position: the key of an empty board is one of 0, 1 and the variant
-  // keys and their last bit flipped.
-  NodeCache() : entries_(new CachedNode[size_t{1} << NODE_CACHE_BITS]) {
-    for (size_t i = 0; i < size_t{1} << NODE_CACHE_BITS; i++) {
-      entries_[i].key = ~uint64_t{0};
-      entries_[i].occupied = 0;
-      entries_[i].terms_search = 0;
-      entries_[i].history_version = 0;
-    }
+  // Every entry starts as zero bytes, which hold no position a search meets: their key and
+  // occupancy are those of an empty board with White to move in normal chess, never a child
+  // of a move. The memory comes zeroed from the system, so that a cache costs nothing until
+  // its entries are used (one is made with every search object, and a short search uses few).
+  NodeCache() : memory_(std::calloc(ENTRIES * sizeof(CachedNode) + alignof(CachedNode), 1)) {
+    if (!memory_) throw std::bad_alloc();
+    // The first entry at a cache line's start.
+    const auto address = reinterpret_cast<std::uintptr_t>(memory_.get());
+    entries_ = reinterpret_cast<CachedNode*>((address + alignof(CachedNode) - 1) & ~(alignof(CachedNode) - 1));
   }
   // Forgets the static terms of every entry (before search numbers come round again).
   void forget_terms() {
-    for (size_t i = 0; i < size_t{1} << NODE_CACHE_BITS; i++) entries_[i].terms_search = 0;
+    for (size_t i = 0; i < ENTRIES; i++) entries_[i].terms_search = 0;
   }
   // Forgets the history counters' version of every entry (before versions come round again).
   void forget_history_versions() {
-    for (size_t i = 0; i < size_t{1} << NODE_CACHE_BITS; i++) entries_[i].history_version = 0;
+    for (size_t i = 0; i < ENTRIES; i++) entries_[i].history_version = 0;
   }
   // The slot of a key: its top bits.
   CachedNode& slot(uint64_t key) { return entries_[key >> (64 - NODE_CACHE_BITS)]; }
 
  private:
-  std::unique_ptr<CachedNode[]> entries_;
+  static constexpr size_t ENTRIES = size_t{1} << NODE_CACHE_BITS;
+  struct Free {
+    void operator()(void* p) const { std::free(p); }
+  };
+  std::unique_ptr<void, Free> memory_;
+  CachedNode* entries_;
 };
 
 }  // namespace tobrik
