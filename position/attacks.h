@@ -114,18 +114,17 @@ struct KingGuard {
       evasions = several(checkers) ? 0 : checkers | between_squares[k][std::countr_zero(checkers)];
     }
   }
-  // The verdict on move m of piece, onto a square that holds victim.
-  Verdict verdict(Move m, int piece, int victim) const {
-    if (risky & bit(move_from(m))) return LOOK;
-    // En passant: the one move that empties two squares beside the mover's path.
-    if ((m & MOVE_SPECIAL) && victim == EMPTY && is_pawn(piece) && file_of(move_from(m)) != file_of(move_to(m)))
-      return LOOK;
-    return evasions & bit(move_to(m)) ? LEGAL : ILLEGAL;
-  }
-  // The same for a move known to be no en passant (a quiescence search generates none).
+  // The verdict on a move known to be no en passant (a quiescence search generates none).
   Verdict verdict_beside_en_passant(Move m) const {
     if (risky & bit(move_from(m))) return LOOK;
     return evasions & bit(move_to(m)) ? LEGAL : ILLEGAL;
+  }
+  // The verdict on move m of piece, onto a square that holds victim.
+  Verdict verdict(Move m, int piece, int victim) const {
+    // En passant: the one move that empties two squares beside the mover's path.
+    if ((m & MOVE_SPECIAL) && victim == EMPTY && is_pawn(piece) && file_of(move_from(m)) != file_of(move_to(m)))
+      return LOOK;
+    return verdict_beside_en_passant(m);
   }
 };
 

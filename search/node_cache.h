@@ -59,12 +59,13 @@ class NodeCache {
   // occupancy are those of an empty board with White to move in normal chess, never a child
   // of a move. The memory comes zeroed from the system, so that a cache costs nothing until
   // its entries are used (one is made with every search object, and a short search uses few).
-  NodeCache() : memory_(std::calloc(ENTRIES * sizeof(CachedNode) + alignof(CachedNode), 1)) {
-    if (!memory_) throw std::bad_alloc();
+  NodeCache() : memory_(zeroed_memory()) {
     // The first entry at a cache line's start.
     const auto address = reinterpret_cast<std::uintptr_t>(memory_.get());
     entries_ = reinterpret_cast<CachedNode*>((address + alignof(CachedNode) - 1) & ~(alignof(CachedNode) - 1));
   }
+  NodeCache(const NodeCache&) = delete;
+  NodeCache& operator=(const NodeCache&) = delete;
   // Forgets the static terms of every entry (before search numbers come round again).
   void forget_terms() {
     for (size_t i = 0; i < ENTRIES; i++) entries_[i].terms_search = 0;
@@ -78,6 +79,13 @@ class NodeCache {
 
  private:
   static constexpr size_t ENTRIES = size_t{1} << NODE_CACHE_BITS;
+  // The cache's memory, zeroed, with room to put the first entry at a cache line's start;
+  // it throws before anything is built that would need taking down.
+  static void* zeroed_memory() {
+    void* memory = std::calloc(ENTRIES * sizeof(CachedNode) + alignof(CachedNode), 1);
+    if (!memory) throw std::bad_alloc();
+    return memory;
+  }
   struct Free {
     void operator()(void* p) const { std::free(p); }
   };

@@ -149,7 +149,7 @@ inline int32_t Search::qsearch_node(int32_t alpha, int32_t beta, const BothCount
   const uint64_t pieces_after = node_pieces ^ both_keys[piece][from] ^ both_keys[piece][to] ^ both_keys[victim][to];
   const uint64_t key = pieces_after ^ key_mix;
   const Bitboard after = (occupied ^ bit(from)) | bit(to);
-  CachedNode& node = node_cache_->slot(key);
+  CachedNode& node = node_cache_.slot(key);
   bool known = node.key == key && node.occupied == after;
   if (look) {
     if (!known) fill_entry(node, key, after, counts, m, piece, victim, occupied);
@@ -163,7 +163,7 @@ inline int32_t Search::qsearch_node(int32_t alpha, int32_t beta, const BothCount
     // The key after the move is the low half of the pieces' keys, with the side to move's.
     const EvalView view =
         eval_view_after(pos_, from, to, piece, victim, static_cast<uint32_t>(pieces_after) ^ side_key(side ^ 1));
-    terms = view.value_sum + structure_terms(view, eval_) + noise_term(view.key, eval_);
+    terms = static_terms(view, eval_);
     const bool low = counted_low(alpha, floor, terms, m, piece, victim, look, nullptr, score);
     if (!known && low) return true;  // not worth keeping
     if (!known) fill_entry(node, key, after, counts, m, piece, victim, occupied);
@@ -308,7 +308,7 @@ template <bool cached>
   if (keep) node->guard = guard;
   const Bitboard occupied = pos_.occupied();
   // The cache's key of a child: its pieces' key with the mix of its side and the variant.
-  const uint64_t node_pieces = pos_.piece_key(), key_mix = node_cache_key(0, side ^ 1, variant_key_);
+  const uint64_t node_pieces = pos_.piece_key(), key_mix = node_cache_key(0, side ^ 1, variant_key(pos_.knightmate()));
   while (move_sp_ > base) {
     const Move m = take_best(moves_ + base, moves_ + move_sp_);
     move_sp_--;

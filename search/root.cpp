@@ -66,9 +66,8 @@ void Search::start(const Position& root, uint32_t noise_seed) {
   node_limit_ = 0;
   qsearch_nodes_left_ = QSEARCH_NODE_BUDGET;
   eval_.noise_seed = noise_seed;
-  variant_key_ = variant_key(pos_.knightmate());
   if (++search_number_ == 0) {
-    node_cache_->forget_terms();
+    node_cache_.forget_terms();
     search_number_ = 1;
   }
   seldepth_ = 0;

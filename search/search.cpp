@@ -15,7 +15,7 @@ void Search::clear_history() {
 
 void Search::history_changed() {
   if (++history_version_ == 0) {
-    node_cache_->forget_history_versions();
+    node_cache_.forget_history_versions();
     history_version_ = 1;
   }
 }

@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 
 #include "eval/evaluate.h"
 #include "position/attacks.h"
@@ -358,11 +357,10 @@ class Search {
   uint32_t history_version_ = 1;
   void history_changed();
   PawnCache pawns_;
-  std::unique_ptr<NodeCache> node_cache_ = std::make_unique<NodeCache>();
+  NodeCache node_cache_;
   // The number of this search among the searches of the object (from 1): the cache's static
   // terms hold for the search that wrote them alone (the square values and the noise change).
   uint16_t search_number_ = 0;
-  uint64_t variant_key_ = 0;  // the cache's key of the variant searched
   EvalContext eval_{pawns_, 0};
   int low_leaf_count_ = 0;
   LowLeaf low_leaves_[MAX_MOVES];
