@@ -3,6 +3,7 @@
 // target sets (legal_count.h).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "position/position.h"
@@ -11,5 +12,9 @@ namespace tobrik {
 
 // The number of legal move sequences of depth plies from the position.
 uint64_t perft(Position& pos, int depth);
+
+// The same, given up once stop turns true (read at the nodes three or more plies above the
+// leaves, a few thousandths of them): then 0, with stopped set.
+uint64_t perft(Position& pos, int depth, const std::atomic<bool>& stop, bool& stopped);
 
 }  // namespace tobrik

@@ -154,6 +154,8 @@ class Search {
   // The nodes of the running search as it last published them (every STOP_POLL_INTERVAL
   // nodes), readable from any thread.
   uint64_t published_nodes() const { return published_nodes_.load(std::memory_order_relaxed); }
+  // Sets the published count back to zero, between searches.
+  void forget_published_nodes() { published_nodes_.store(0, std::memory_order_relaxed); }
   // With collect_lines, the line of the move the last run returned, the depth it was searched
   // to, and whether its score is only a lower bound (a stopped iteration's best so far).
   const RootLine& played_line() const { return played_line_; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <condition_variable>
@@ -30,11 +31,11 @@ namespace {
 
 constexpr int64_t DEFAULT_MOVE_OVERHEAD = 30;
 constexpr int64_t MAX_MOVE_OVERHEAD = 5000;
-// Hash in MB: each MB is 4,096 table entries, so that the default of 16 is the console
-// program's table of 65,536 entries; the entries are a power of two, the largest that fits.
+// Hash in megabytes: the table takes the largest power of two of its 8-byte entries that fits
+// (2^17 of them in one MB).
 constexpr int64_t DEFAULT_HASH_MB = 16;
-constexpr int64_t MAX_HASH_MB = 65536;
-constexpr int HASH_SLOT_BITS_PER_MB = 12;
+constexpr int64_t MAX_HASH_MB = 32768;
+constexpr int HASH_SLOT_BITS_PER_MB = 17;
 constexpr int64_t MAX_THREADS_CEILING = 512;
 // The longest principal variation shown; well inside the room the stacks keep for one.
 constexpr int PV_LENGTH = 64;
@@ -62,6 +63,13 @@ std::string quote(const std::string& text) {
 // An option's value as its refusal quotes it: "nothing" when it was left out.
 std::string quote_value(const std::string& value) { return value.empty() ? std::string("nothing") : quote(value); }
 
+// The slots of a table of the given megabytes: the largest power of two of entries that fits.
+int hash_slot_bits(int64_t mb) {
+  int bits = HASH_SLOT_BITS_PER_MB;
+  while ((int64_t{2} << (bits - HASH_SLOT_BITS_PER_MB)) <= mb) bits++;
+  return bits;
+}
+
 int64_t max_threads() {
   const unsigned n = std::thread::hardware_concurrency();
   return std::clamp<int64_t>(n, 1, MAX_THREADS_CEILING);
@@ -82,7 +90,9 @@ struct Engine {
     int multi_pv = 1;
   };
 
-  Engine() { searches.push_back(std::make_unique<Search>(table)); }
+  explicit Engine(int default_slot_bits) : default_slot_bits(default_slot_bits), table(default_slot_bits) {
+    searches.push_back(std::make_unique<Search>(table));
+  }
   // As a new program: the start position, the default options, an empty table and one
   // search; what the memory held before (pawn entries, the move stacks) is of no account.
   void start_afresh() {
@@ -90,20 +100,22 @@ struct Engine {
     position.set_up(START_POSITION);
     has_position = true;
     reversible_plies = 0;
-    if (table.slot_bits() != TranspositionTable::CONSOLE_SLOT_BITS) table.resize(TranspositionTable::CONSOLE_SLOT_BITS);
+    if (table.slot_bits() != default_slot_bits) table.resize(default_slot_bits);
     table.clear();
     searches.resize(1);
     searches[0]->clear_history();
     options = Options{};
   }
+  // The table's size at the start: the default Hash's, unless a test asks for another.
+  const int default_slot_bits;
   Position position;
   bool has_position = true;
   int reversible_plies = 0;  // the position's count for the fifty-move rule
-  // The console program's number of entries, without its book's room.
-  TranspositionTable table{TranspositionTable::CONSOLE_SLOT_BITS};
+  TranspositionTable table;
   std::vector<std::unique_ptr<Search>> searches;  // the first is the main search
   Random random;
   Options options;
+  std::atomic<bool> perft_stop{false};  // "stop" for a running "go perft"
   std::vector<char> line_buffer = std::vector<char>(LINE_ROOM + 1);
   JobThread worker;  // last, so that it ends before the searches it runs go
 };
@@ -127,6 +139,7 @@ void request_stop() {
     stop_requested = true;
     pondering = false;
   }
+  engine->perft_stop.store(true, std::memory_order_relaxed);
   for (auto& s : engine->searches) s->request_stop();
   stop_signal.notify_all();
 }
@@ -144,7 +157,13 @@ void start_job(Job job, bool ponder = false, const GoArguments& go = {}) {
   stop_requested = false;
   pondering = ponder;
   ponder_go = go;
-  for (auto& s : engine->searches) s->clear_stop_request();
+  engine->perft_stop.store(false, std::memory_order_relaxed);
+  for (auto& s : engine->searches) {
+    s->clear_stop_request();
+    // A helper stopped in the middle of the last search still shows what it had counted
+    // then: the new search counts from zero.
+    s->forget_published_nodes();
+  }
   engine->worker.start(job);
 }
 
@@ -333,18 +352,29 @@ void search_job(SearchPlan plan, std::vector<Move> root_moves, int multi_pv) {
   send(answer);
 }
 
+// Each root move's count, then the total. Stopped, it lists the moves it finished and their
+// total, and says so.
 void perft_job(int depth) {
   Position& pos = engine->position;
   uint64_t total = 0;
+  int finished = 0, moves = 0;
+  bool stopped = false;
   for (const MoveEntry& e : LegalMoves(pos)) {
+    moves++;
+    if (stopped) continue;
     const std::string text = move_text(pos, e.move);
     pos.make_move(e.move);
-    const uint64_t count = perft(pos, depth - 1);
-    total += count;
-    send(text + ": " + std::to_string(count));
+    const uint64_t count = perft(pos, depth - 1, engine->perft_stop, stopped);
     pos.unmake_move();
+    if (stopped) continue;
+    total += count;
+    finished++;
+    send(text + ": " + std::to_string(count));
   }
   send("");
+  if (stopped)
+    send("info string perft stopped: " + std::to_string(finished) + " of " + std::to_string(moves) +
+         " root moves counted");
   send("Nodes searched: " + std::to_string(total));
 }
 
@@ -403,8 +433,7 @@ void set_threads(int64_t n) {
 }
 
 void set_hash(int64_t mb) {
-  int bits = HASH_SLOT_BITS_PER_MB;
-  while ((int64_t{2} << (bits - HASH_SLOT_BITS_PER_MB)) <= mb) bits++;
+  const int bits = hash_slot_bits(mb);
   if (bits == engine->table.slot_bits() && mb == engine->options.hash_mb) return;
   if (!engine->table.resize(bits)) {
     send("info string no memory for a table of " + std::to_string(mb) + " MB: it stays at " +
@@ -473,6 +502,23 @@ int halfmove_count(const std::string& fen) {
   return static_cast<int>(std::min<int64_t>(n, MAX_HALFMOVE_COUNT));
 }
 
+// Why no game can reach the position the text set up, or an empty text when one can: a side
+// to move written other than "w" or "b", an empty board, a side without its king or with more
+// than one.
+std::string unreachable_position(const Position& pos, const std::string& fen) {
+  const std::vector<std::string> fields = split(fen);
+  if (fields.size() >= 2 && fields[1] != "w" && fields[1] != "b")
+    return "the side to move is " + quote(fields[1]) + ", not w or b";
+  if (pos.occupied() == 0) return "the board is empty";
+  for (int side = 0; side < 2; side++) {
+    const int kings = std::popcount(pos.pieces(side, WHITE_KING));
+    const char* name = side == 0 ? "White" : "Black";
+    if (kings == 0) return std::string(name) + " has no king";
+    if (kings > 1) return std::string(name) + " has " + std::to_string(kings) + " kings";
+  }
+  return "";
+}
+
 // "position startpos | fen FEN [moves M...]". A position it cannot take (a bad text, a side
 // not to move in check, an illegal move in the list) leaves no position: "go" then answers
 // "bestmove 0000" until a position it takes comes.
@@ -496,6 +542,10 @@ void position_command(const std::vector<std::string>& words) {
   e.has_position = false;
   if (text.empty() || !pos.set_up(text.c_str())) {
     send("info string bad position text, there is no position now: " + quote_value(text));
+    return;
+  }
+  if (const std::string why = unreachable_position(pos, text); !why.empty()) {
+    send("info string no game reaches this position (" + why + "), there is no position now: " + quote(text));
     return;
   }
   const int other = pos.side_to_move() ^ 1;
@@ -651,7 +701,8 @@ std::string table_line(Position& pos, const TranspositionTable& table, Move m, i
   return line;
 }
 
-EngineMemory::EngineMemory() : engine_(std::make_unique<Engine>()) {}
+EngineMemory::EngineMemory() : engine_(std::make_unique<Engine>(hash_slot_bits(DEFAULT_HASH_MB))) {}
+EngineMemory::EngineMemory(int table_slot_bits) : engine_(std::make_unique<Engine>(table_slot_bits)) {}
 EngineMemory::~EngineMemory() = default;
 
 void run(std::FILE* input) {

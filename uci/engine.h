@@ -34,6 +34,9 @@ struct Engine;
 class EngineMemory {
  public:
   EngineMemory();
+  // An engine whose table starts with 2^table_slot_bits entries instead of the default Hash's
+  // (a test's way to the console program's table).
+  explicit EngineMemory(int table_slot_bits);
   ~EngineMemory();
   EngineMemory(const EngineMemory&) = delete;
   EngineMemory& operator=(const EngineMemory&) = delete;

@@ -30,8 +30,8 @@ struct SearchPlan {
 
 // The clock plan. What is usable is the clock less the overhead; a move's target is the
 // usable time over the moves it must last for, plus three quarters of the increment; no
-// further iteration starts after half the target, and an iteration stops at HARD_TARGETS
-// targets.
+// further iteration starts after half the target, and an iteration stops at
+// HARD_TARGET_QUARTERS quarters of the target.
 //
 // In sudden death (with or without an increment) the clock must last for this many moves:
 // each move plans with this share of what is left, so the clock shrinks geometrically and
@@ -46,7 +46,10 @@ constexpr int64_t RESERVE_MOVES = 2;
 // time control, when the clock is about to be filled again: the GUI's delays are not known.
 constexpr int64_t TARGET_SHARE = 12;
 constexpr int64_t HARD_SHARE = 8;
-constexpr int64_t HARD_TARGETS = 3;
+// An iteration still running at seven quarters of the target stops: in sudden death no move
+// takes more than 3.5 % of the clock, and a move that began an iteration late costs less
+// than twice a plain one.
+constexpr int64_t HARD_TARGET_QUARTERS = 7;
 
 // side: the side to move (0 White). overhead: milliseconds the GUI and the pipe lose on
 // every move (the "Move Overhead" option).

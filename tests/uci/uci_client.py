@@ -77,6 +77,14 @@ REFUSED = [
     ("fen 4k3/8/8/8/8/8/8/4R1K1 w - - 0 1",
      r"the side not to move is in check, there is no position now: 4k3/8/8/8/8/8/8/4R1K1 w - - 0 1"),
     ("fen", r"bad position text, there is no position now: nothing"),
+    ("fen 8/8/8/8/8/8/4K3/8 b - - 0 1", r"no game reaches this position \(Black has no king\), there is "
+     r"no position now: 8/8/8/8/8/8/4K3/8 b - - 0 1"),
+    ("fen 4k3/8/8/8/8/8/8/K3K3 w - - 0 1", r"no game reaches this position \(White has 2 kings\), there is "
+     r"no position now: 4k3/8/8/8/8/8/8/K3K3 w - - 0 1"),
+    ("fen 8/8/8/8/8/8/8/8 w - - 0 1", r"no game reaches this position \(the board is empty\), there is "
+     r"no position now: 8/8/8/8/8/8/8/8 w - - 0 1"),
+    ("fen 4k3/8/8/8/8/8/8/4K3 x - - 0 1", r"no game reaches this position \(the side to move is x, not w or "
+     r"b\), there is no position now: 4k3/8/8/8/8/8/8/4K3 x - - 0 1"),
     ("sideways", r"position takes startpos or fen, there is no position now"),
     ("", r"position takes startpos or fen, there is no position now"),
 ]
@@ -329,7 +337,7 @@ def main():
     max_threads = next((int(m[1]) for m in threads if m), 0)
     check("handshake", seen == [
         "id name Tobrik 1.4.1", "id author Lorrak",
-        "option name Hash type spin default 16 min 1 max 65536",
+        "option name Hash type spin default 16 min 1 max 32768",
         "option name Clear Hash type button",
         "option name Threads type spin default 1 min 1 max %d" % max_threads,
         "option name Ponder type check default false",
@@ -338,7 +346,7 @@ def main():
         "option name Move Overhead type spin default 30 min 0 max 5000", "uciok"], repr(seen))
     check("Threads goes up to the hardware threads",
           max_threads in (os.cpu_count(), len(os.sched_getaffinity(0))), "%d" % max_threads)
-    spins = {"Hash": (1, 65536), "Threads": (1, max_threads), "MultiPV": (1, 256),
+    spins = {"Hash": (1, 32768), "Threads": (1, max_threads), "MultiPV": (1, 256),
              "Move Overhead": (0, 5000)}
     e.send("isready")
     e.expect("readyok")
@@ -427,7 +435,30 @@ def main():
             print("Threads %d, go %s: %.1f ms" % (n, go, 1000 * seconds))
         if n == 4:
             responsiveness(e, middle, slack, "Threads 4")
+            # A search stopped while its helpers ran: the next one counts its own nodes from
+            # zero, the helpers' included (depth 1 is a few dozen nodes; the stopped search's
+            # helpers had counted far more).
+            e.send("position " + middle)
+            e.send("go infinite")
+            early = e.quiet(0.5)
+            e.send("stop")
+            finish(e, middle, 5, early)
+            s, _ = search(e, middle, "depth 1")
+            first = int(s.infos[0]["nodes"]) if s.infos else -1
+            check("Threads 4: after a stopped search, depth 1 counts its own nodes", 0 < first < 20000,
+                  repr(s.lines[:1]))
     e.send("setoption name Threads value 1")
+
+    # go perft stops at "stop", with the root moves it finished and an info string, and the
+    # program ends at "quit" during one.
+    e.send("position startpos")
+    sent = e.send("go perft 8")
+    e.quiet(0.3)
+    sent = e.send("stop")
+    stamp, seen, _ = e.expect(r"Nodes searched: \d+", 10)
+    check("go perft 8 stops at stop within 2 s", stamp - sent < 2.0 * slack and
+          any(re.fullmatch(r"info string perft stopped: \d+ of \d+ root moves counted", l) for l in seen),
+          "%.3f %r" % (stamp - sent, seen[-3:]))
 
     # After a second of searching it names the move it searches, not before.
     e.send("position " + middle)
@@ -531,24 +562,18 @@ def main():
     check("values within the ranges are taken silently", seen == ["readyok"], repr(seen))
     check("exits with status 0 on quit", e.close() == 0)
 
-    # The same search as the console program's "test 4", both under the same frozen clock (and
-    # so the same random seed): the same nodes, scores and best move at every depth. Again
-    # after a game with other options, once they are back and ucinewgame has emptied the table.
+    # A fresh program's first search (its equality with the console program's "test", with the
+    # console's table, is a unit test); again after a game with other options, once they are
+    # back and ucinewgame has emptied the table, under the same frozen clock.
     e, _ = start(binary, variant, frozen=True)
     s, _ = search(e, "startpos", "depth 4")
-    session = ("variant knightmate\n" if variant == "knightmate" else "") + "test 4\nquit\n"
-    out = subprocess.run(FROZEN + [console], input=session.encode(), stdout=subprocess.PIPE,
-                         env=ENV).stdout.decode()
-    console_lines = re.findall(r"^(\d+) ([-+]\d+)\.(\d\d) \d+ (\d+)  (\S*)", out, re.MULTILINE)
-    theirs = [(int(d), int(sc) * 100 + (int(c) if sc[0] != "-" else -int(c)), int(n))
-              for d, sc, c, n, _ in console_lines]
-    console_best = console_lines[-1][4].replace("=", "").lower() if console_lines else None
 
-    def as_test_4(s):
+    def as_depth_4(s):
         return [(int(m["depth"]), int(m["score"].split()[1]), int(m["nodes"])) for m in s.infos], s.best
 
-    check("go depth 4 searches as test 4 does, and plays its move", as_test_4(s) == (theirs, console_best),
-          "%r / %r" % (as_test_4(s), (theirs, console_best)))
+    fresh = as_depth_4(s)
+    check("go depth 4 reports four iterations and plays a move", len(fresh[0]) == 4 and fresh[1] != "0000",
+          repr(fresh))
 
     # The table between searches: kept (the same search again needs fewer nodes), emptied by
     # Clear Hash and by a new size; the share of it filled follows its size.
@@ -586,8 +611,8 @@ def main():
         e.send("setoption name " + command)
     e.send("ucinewgame")
     s, _ = search(e, "startpos", "depth 4")
-    check("after ucinewgame go depth 4 again searches as test 4 does", as_test_4(s) == (theirs, console_best),
-          "%r / %r" % (as_test_4(s), (theirs, console_best)))
+    check("after ucinewgame go depth 4 again searches as a fresh program does", as_depth_4(s) == fresh,
+          "%r / %r" % (as_depth_4(s), fresh))
     e.close()
 
     # Bad input changes nothing: the same searches before and after it, under a frozen clock.

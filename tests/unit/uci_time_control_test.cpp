@@ -26,21 +26,21 @@ TEST(UciTimeControl, TheClockGivesATargetAndAHardLimit) {
   struct Case { const char* what; GoArguments go; int side; int32_t soft; int64_t hard; };
   const Case cases[] = {
       // 40 moves in 2 minutes: 119,970 usable over 40 + 2 moves, a target of 2,856.
-      {"40/120, first move", clock(120000, 1, 0, 40), 0, 1428, 8568},
-      {"Black's own clock", clock(1, 120000, 0, 40), 1, 1428, 8568},
-      {"movestogo above 50 counts as 50", clock(120000, 120000, 0, 90), 0, 1153, 6921},
+      {"40/120, first move", clock(120000, 1, 0, 40), 0, 1428, 4998},
+      {"Black's own clock", clock(1, 120000, 0, 40), 1, 1428, 4998},
+      {"movestogo above 50 counts as 50", clock(120000, 120000, 0, 90), 0, 1153, 4037},
       // The last moves before the control: a twelfth of the 7,845 usable at most, an eighth
       // as the hard limit, however soon the clock is filled again.
       {"movestogo 1", clock(7875, 7875, 0, 1), 0, 326, 980},
       {"movestogo 2", clock(10750, 10750, 0, 2), 0, 446, 1340},
       {"movestogo 5", clock(20000, 20000, 0, 5), 0, 832, 2496},
       // Sudden death: a fiftieth of what is usable.
-      {"5 minutes", clock(300000, 300000), 0, 2999, 17997},
-      {"1 second", clock(1000, 1000), 1, 9, 57},
+      {"5 minutes", clock(300000, 300000), 0, 2999, 10498},
+      {"1 second", clock(1000, 1000), 1, 9, 33},
       // An increment: three quarters of it on top, within the twelfth and the eighth.
       {"10 s + 1 s", clock(10000, 10000, 1000), 0, 415, 1246},
       {"1 s + 0.1 s", clock(1000, 1000, 100), 0, 40, 121},
-      {"60 s + 1 s", clock(60000, 60000, 1000), 0, 974, 5847},
+      {"60 s + 1 s", clock(60000, 60000, 1000), 0, 974, 3410},
       {"an increment beyond the clock", clock(1000, 1000, 100000), 0, 40, 121},
       // No more than the overhead left: move at once.
       {"20 ms", clock(20, 20), 0, 1, 1},
@@ -49,7 +49,7 @@ TEST(UciTimeControl, TheClockGivesATargetAndAHardLimit) {
       {"31 ms", clock(31, 31), 0, 1, 1},
       // A clock of 2^50 ms (go's ceiling): the target beyond the longest budget of a search.
       {"a huge clock", clock(int64_t{1} << 50, 1, int64_t{1} << 50), 0, START_MAX_TIME,
-       std::min<int64_t>(((int64_t{1} << 50) - 30) / 8, ((int64_t{1} << 50) - 30) / 12 * 3)},
+       std::min<int64_t>(((int64_t{1} << 50) - 30) / 8, ((int64_t{1} << 50) - 30) / 12 * 7 / 4)},
   };
   for (const Case& c : cases) {
     const SearchPlan plan = plan_search(c.go, c.side, 30);
@@ -142,7 +142,7 @@ TEST(UciTimeControl, FixedTimeDepthNodesAndInfinite) {
   // With the clock too, the tighter limit holds.
   go = clock(1000, 1000);
   go.move_time = 5000;
-  EXPECT_EQ(plan_search(go, 0, 30).hard_ms, 57);
+  EXPECT_EQ(plan_search(go, 0, 30).hard_ms, 33);
   go.move_time = 50;
   EXPECT_EQ(plan_search(go, 0, 30).hard_ms, 25);
 
