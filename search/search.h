@@ -49,7 +49,8 @@ constexpr uint64_t STOP_POLL_INTERVAL = 1024;
 // complemented so that the moves that took the most nodes sort first.
 uint16_t node_count_key(uint64_t n);
 
-// Wall-clock milliseconds.
+// Milliseconds of the steady clock, which does not jump when the system's clock is set: for
+// elapsed times and deadlines only.
 int64_t clock_ms();
 using Clock = int64_t (*)();
 
