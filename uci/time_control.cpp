@@ -31,7 +31,7 @@ SearchPlan plan_search(const GoArguments& go, int side, int64_t overhead) {
       const int64_t increment = std::max<int64_t>(go.increment[side], 0);
       const int64_t target = std::min(usable / moves + increment * 3 / 4, usable / TARGET_SHARE);
       const int64_t longest = std::min(target * HARD_TARGET_QUARTERS / 4, usable / HARD_SHARE);
-      limit(std::max<int64_t>(target * SOFT_TARGET_FIFTHS / 5, 1), std::max<int64_t>(longest, 1));
+      limit(std::max<int64_t>(target * SOFT_TARGET_TENTHS / 10, 1), std::max<int64_t>(longest, 1));
     }
   }
   if (!go.infinite && go.move_time >= 0) {

@@ -30,7 +30,7 @@ struct SearchPlan {
 
 // The clock plan. What is usable is the clock less the overhead; a move's target is the
 // usable time over the moves it must last for, plus three quarters of the increment; no
-// further iteration starts after SOFT_TARGET_FIFTHS fifths of the target, and an iteration
+// further iteration starts after SOFT_TARGET_TENTHS tenths of the target, and an iteration
 // stops at HARD_TARGET_QUARTERS quarters of it.
 //
 // In sudden death (with or without an increment) the clock must last for this many moves:
@@ -50,10 +50,10 @@ constexpr int64_t HARD_SHARE = 8;
 // takes more than 3.5 % of the clock, and a move that began an iteration late costs less
 // than twice a plain one.
 constexpr int64_t HARD_TARGET_QUARTERS = 7;
-// An iteration takes three to four times the one before: one that begins before two fifths
-// of the target mostly ends between them and the hard limit, so that a move takes about the
-// target (in sudden death a median of 1.5 % of the clock).
-constexpr int64_t SOFT_TARGET_FIFTHS = 2;
+// An iteration takes two to six times the one before: one that begins before three tenths
+// of the target mostly ends before the target, so that in a game a move takes less than the
+// target more often than not (in sudden death a median of about 1.5 % of the clock).
+constexpr int64_t SOFT_TARGET_TENTHS = 3;
 
 // side: the side to move (0 White). overhead: milliseconds the GUI and the pipe lose on
 // every move (the "Move Overhead" option).

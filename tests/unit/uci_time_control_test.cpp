@@ -26,22 +26,22 @@ TEST(UciTimeControl, TheClockGivesATargetAndAHardLimit) {
   struct Case { const char* what; GoArguments go; int side; int32_t soft; int64_t hard; };
   const Case cases[] = {
       // 40 moves in 2 minutes: 119,970 usable over 40 + 2 moves, a target of 2,856.
-      {"40/120, first move", clock(120000, 1, 0, 40), 0, 1142, 4998},
-      {"Black's own clock", clock(1, 120000, 0, 40), 1, 1142, 4998},
-      {"movestogo above 50 counts as 50", clock(120000, 120000, 0, 90), 0, 922, 4037},
+      {"40/120, first move", clock(120000, 1, 0, 40), 0, 856, 4998},
+      {"Black's own clock", clock(1, 120000, 0, 40), 1, 856, 4998},
+      {"movestogo above 50 counts as 50", clock(120000, 120000, 0, 90), 0, 692, 4037},
       // The last moves before the control: a twelfth of the 7,845 usable at most, an eighth
       // as the hard limit, however soon the clock is filled again.
-      {"movestogo 1", clock(7875, 7875, 0, 1), 0, 261, 980},
-      {"movestogo 2", clock(10750, 10750, 0, 2), 0, 357, 1340},
-      {"movestogo 5", clock(20000, 20000, 0, 5), 0, 665, 2496},
+      {"movestogo 1", clock(7875, 7875, 0, 1), 0, 195, 980},
+      {"movestogo 2", clock(10750, 10750, 0, 2), 0, 267, 1340},
+      {"movestogo 5", clock(20000, 20000, 0, 5), 0, 499, 2496},
       // Sudden death: a fiftieth of what is usable.
-      {"5 minutes", clock(300000, 300000), 0, 2399, 10498},
-      {"1 second", clock(1000, 1000), 1, 7, 33},
+      {"5 minutes", clock(300000, 300000), 0, 1799, 10498},
+      {"1 second", clock(1000, 1000), 1, 5, 33},
       // An increment: three quarters of it on top, within the twelfth and the eighth.
-      {"10 s + 1 s", clock(10000, 10000, 1000), 0, 332, 1246},
-      {"1 s + 0.1 s", clock(1000, 1000, 100), 0, 32, 121},
-      {"60 s + 1 s", clock(60000, 60000, 1000), 0, 779, 3410},
-      {"an increment beyond the clock", clock(1000, 1000, 100000), 0, 32, 121},
+      {"10 s + 1 s", clock(10000, 10000, 1000), 0, 249, 1246},
+      {"1 s + 0.1 s", clock(1000, 1000, 100), 0, 24, 121},
+      {"60 s + 1 s", clock(60000, 60000, 1000), 0, 584, 3410},
+      {"an increment beyond the clock", clock(1000, 1000, 100000), 0, 24, 121},
       // No more than the overhead left: move at once.
       {"20 ms", clock(20, 20), 0, 1, 1},
       {"30 ms, the overhead", clock(30, 30, 1000), 0, 1, 1},
@@ -62,11 +62,11 @@ TEST(UciTimeControl, TheClockGivesATargetAndAHardLimit) {
 
 TEST(UciTimeControl, InSuddenDeathAMoveTakesAtMostThreeAndAHalfPercentOfTheClock) {
   // A GUI's blitz game (go wtime/btime, no movestogo, no increment): no move past 3.5 % of
-  // the clock, and a further iteration starts only within 0.8 % of it.
+  // the clock, and a further iteration starts only within 0.6 % of it.
   for (int64_t left = 1000; left <= 10800000; left = left * 3 / 2) {
     const SearchPlan plan = plan_search(clock(left, left), 0, 30);
     EXPECT_LE(plan.hard_ms * 1000, left * 35) << left;
-    EXPECT_LE(plan.soft_ms * 1000, left * 8) << left;
+    EXPECT_LE(plan.soft_ms * 1000, left * 6) << left;
   }
 }
 
@@ -89,7 +89,7 @@ TEST(UciTimeControl, NoMoveTakesMoreThanAnEighthOfWhatIsLeft) {
 }
 
 // Plays `count` moves of one side on the plan, each taking `spend` of its plan (the target
-// two soft limits make, or the hard limit) plus `lag` ms that the GUI and the pipe lose;
+// its soft limit stands for, or the hard limit) plus `lag` ms that the GUI and the pipe lose;
 // the clock is filled by `base` after every `per_period` moves. Returns the lowest clock seen
 // after a move, and the clock left just before each control in `at_controls`.
 enum class Spend { target, hard };
@@ -99,7 +99,7 @@ int64_t play(int64_t base, int64_t inc, int64_t per_period, int count, Spend spe
   for (int n = 0; n < count; n++) {
     const int64_t to_go = per_period ? per_period - n % per_period : 0;
     const SearchPlan plan = plan_search(clock(left, left, inc, to_go), 0, 30);
-    left -= (spend == Spend::target ? 2 * int64_t{plan.soft_ms} : plan.hard_ms) + lag;
+    left -= (spend == Spend::target ? int64_t{plan.soft_ms} * 10 / SOFT_TARGET_TENTHS : plan.hard_ms) + lag;
     lowest = std::min(lowest, left);
     left += inc;
     if (to_go == 1) {
