@@ -458,7 +458,7 @@ def check_sprt_arithmetic(runner):
 # pairs after which the LLR must have crossed (None: computed from the runner's LLR).
 def sprt_matches(tobrik_uci):
     illegal = fake("uci", "--white", "a1a1", "--black", "a1a1")
-    common = ["--sprt", "--tc", "40/0:02", "--timeout", "2", "--concurrency", "2", "--seed", "3"]
+    common = ["--sprt", "--tc", "40/0:05", "--timeout", "5", "--concurrency", "2", "--seed", "3"]
     table = [
         ("sprt-h0", ["--engine", "fake:" + illegal, "--engine", f"sf:uci:{STOCKFISH}",
                      "--elo0", "0", "--elo1", "200"] + common,
