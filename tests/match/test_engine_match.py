@@ -10,6 +10,7 @@ All matches run at once, each in its own directory under OUT_DIR.
 """
 
 import json
+import math
 import os
 import re
 import shutil
@@ -150,8 +151,8 @@ class Replayer:
             if line.startswith(prefix):
                 return lines
 
-    def position(self, moves):
-        self.send("position startpos" + (" moves " + " ".join(moves) if moves else ""))
+    def position(self, moves, start="startpos"):
+        self.send(f"position {start}" + (" moves " + " ".join(moves) if moves else ""))
         self.send("go perft 1")
         legal = [l.split(":")[0] for l in self.until("Nodes searched")[:-1]
                  if re.match(r"[a-h][1-8][a-h][1-8][a-z]?: 1$", l)]
@@ -172,10 +173,11 @@ def replay(name, game, variant, max_plies):
     runner called it."""
     referee = Replayer(variant)
     moves = game["moves"]
+    start = f"fen {game['start_fen']}" if game.get("start_fen") else "startpos"
     keys = {}
     try:
         for ply in range(len(moves) + 1):
-            legal, fen, in_check = referee.position(moves[:ply])
+            legal, fen, in_check = referee.position(moves[:ply], start)
             key = " ".join(fen.split()[:4])
             keys[key] = keys.get(key, 0) + 1
             if ply == len(moves):
@@ -188,7 +190,7 @@ def replay(name, game, variant, max_plies):
         referee.close()
     comment, result = game["comment"], game["result"]
     if comment.endswith("mates"):
-        winner = "White" if len(moves) % 2 == 1 else "Black"
+        winner = "White" if fen.split()[1] == "b" else "Black"
         check(not legal and in_check and comment == f"{winner} mates"
               and result == ("1-0" if winner == "White" else "0-1"),
               f"{name}: game {game['round']} is no mate: {comment} {result}")
@@ -334,6 +336,212 @@ def check_helpers(runner):
         referee.close()
         knightmate.close()
 
+OPENINGS = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
+                        "tools", "openings")
+
+
+def most_likely_log(counts, score):
+    """The log-likelihood of the counts under the most likely pentanomial distribution with
+    the mean score, by the dual route: the empirical log-likelihood less the largest value of
+    the concave sum n_i ln(1 + l (x_i - score)), found by golden-section search over l."""
+    d = [x - score for x in (0, 0.25, 0.5, 0.75, 1)]
+    lo, hi = -1 / max(d) + 1e-12, -1 / min(d) - 1e-12
+    g = lambda l: sum(n * math.log(1 + l * di) for n, di in zip(counts, d))
+    ratio = (math.sqrt(5) - 1) / 2
+    for _ in range(300):
+        a, b = hi - ratio * (hi - lo), lo + ratio * (hi - lo)
+        if g(a) < g(b):
+            lo = a
+        else:
+            hi = b
+    total = sum(counts)
+    return sum(n * math.log(n / total) for n in counts) - g((lo + hi) / 2)
+
+
+def independent_llr(pentanomial, elo0, elo1):
+    counts = [max(n, 1e-3) for n in pentanomial]
+    s0, s1 = (1 / (1 + 10 ** (-e / 400)) for e in (elo0, elo1))
+    return most_likely_log(counts, s1) - most_likely_log(counts, s0)
+
+
+def check_sprt_arithmetic(runner):
+    lower, upper = runner.sprt_bounds(0.05, 0.05)
+    check(abs(lower + 2.9444389791664403) < 1e-12 and abs(upper - 2.9444389791664403) < 1e-12,
+          f"SPRT bounds {lower} {upper}")
+    lower, upper = runner.sprt_bounds(0.05, 0.1)         # ln(0.1/0.95), ln(0.9/0.05)
+    check(abs(lower + 2.2512917986064953) < 1e-12 and abs(upper - 2.8903717578961645) < 1e-12,
+          f"SPRT bounds for beta 0.1: {lower} {upper}")
+    for elo, score in [(0, 0.5), (400, 10 / 11), (-400, 1 / 11), (800, 100 / 101)]:
+        check(abs(runner.score_of_elo(elo) - score) < 1e-12
+              and abs(runner.elo_of_score(score) - elo) < 1e-9, f"Elo {elo} and score {score}")
+    # By hand: 10 pairs scoring 0, .25, .5, .75, 1 (of 1) 1, 2, 3, 2, 2 times: mean 0.55,
+    # variance 0.0975, Elo 400 log10(.55/.45) = 34.86; the interval .55 -+ 1.96 sqrt(.00975),
+    # that is .35647 to .74353, is -63.14 to 224.14 Elo, a half-width of 143.76.
+    elo, error = runner.pentanomial_elo([1, 2, 3, 2, 2])
+    check(abs(elo - 34.86007) < 1e-4 and abs(error - 143.76233) < 1e-4,
+          f"Elo of [1, 2, 3, 2, 2]: {elo} ± {error}")
+    check(runner.pentanomial_elo([0, 0, 0, 0, 0]) == (None, None), "Elo of no pairs")
+    elo, error = runner.pentanomial_elo([0, 0, 0, 0, 3])
+    check(math.isinf(elo) and elo > 0 and error is None, f"Elo of three won pairs: {elo} {error}")
+    check(runner.format_elo(*runner.pentanomial_elo([1, 2, 3, 2, 2])) == "+34.9 ± 143.8",
+          "Elo as text")
+    for counts, elo0, elo1 in [([1, 2, 3, 2, 2], 0, 5), ([1, 2, 3, 2, 2], -5, 0),
+                               ([100, 1200, 2800, 1300, 120], 0, 5),
+                               ([100, 1200, 2800, 1300, 120], 0, 2),
+                               ([3, 0, 0, 0, 0], 0, 200), ([0, 0, 0, 0, 3], 0, 200),
+                               ([0, 4, 9, 0, 0], -10, 10), ([10, 0, 0, 7, 1], -3, 3)]:
+        got, want = runner.sprt_llr(counts, elo0, elo1), independent_llr(counts, elo0, elo1)
+        check(abs(got - want) < 1e-7 * max(1, abs(want)),
+              f"LLR of {counts} for [{elo0}, {elo1}]: {got}, not {want}")
+    # With many pairs and small bounds the exact LLR is close to its normal approximation
+    # (s1 - s0)(2 mean - s0 - s1) / (2 variance / pairs), and to 0.5 N ln(var0 / var1).
+    counts = [100, 1200, 2800, 1300, 120]
+    n = sum(counts)
+    xs = (0, 0.25, 0.5, 0.75, 1)
+    mean = sum(c * x for c, x in zip(counts, xs)) / n
+    variance = sum(c * (x - mean) ** 2 for c, x in zip(counts, xs)) / n
+    s0, s1 = runner.score_of_elo(0), runner.score_of_elo(5)
+    normal = (s1 - s0) * (2 * mean - s0 - s1) / (2 * variance / n)
+    var0, var1 = (sum(c * (x - s) ** 2 for c, x in zip(counts, xs)) / n for s in (s0, s1))
+    for approximation in (normal, 0.5 * n * math.log(var0 / var1)):
+        got = runner.sprt_llr(counts, 0, 5)
+        check(abs(got - approximation) < 0.02 * abs(approximation),
+              f"LLR {got} of {counts} far from its approximation {approximation}")
+    check(abs(runner.sprt_llr([0, 4, 9, 4, 0], -10, 10)) < 1e-9, "LLR of a symmetric record")
+    check(runner.sprt_llr([0, 0, 0, 0, 0], 0, 5) == 0, "LLR of no pairs")
+
+    # The bookkeeping: games come in any order, a pair counts once both ended.
+    test = runner.Sprt(0, 200, 0.05, 0.05)
+    for number, points, complete in [(2, 1, False), (3, 0.5, False), (1, 0.5, True),
+                                     (4, 0.5, True), (6, 0, False), (5, 0, True)]:
+        check(test.add(number, points) == complete, f"SPRT: game {number} completes no pair")
+    check(test.pentanomial == [1, 0, 1, 1, 0] and test.wdl == [1, 3, 2] and test.games() == 6,
+          f"SPRT bookkeeping: {test.pentanomial} {test.wdl}")
+    check(test.verdict is None and test.llr == runner.sprt_llr([1, 0, 1, 1, 0], 0, 200),
+          f"SPRT verdict {test.verdict}, LLR {test.llr}")
+
+    # The shipped openings: a few hundred each, distinct, each a position the referee takes
+    # as written and in which the side to move has a move.
+    for variant in ("normal", "knightmate"):
+        openings = runner.load_openings(os.path.join(OPENINGS, f"{variant}.epd"))
+        keys = {" ".join(fen.split()[:4]) for fen in openings}
+        check(len(openings) >= 300 and len(keys) == len(openings),
+              f"{variant}.epd: {len(openings)} openings, {len(keys)} distinct")
+        referee = runner.Referee(variant, 10)
+        try:
+            for fen in openings:
+                referee.start = f"fen {fen}"
+                state = referee.examine([])
+                if not check(state.fen == fen and state.legal, f"{variant}.epd: {fen} reads "
+                                                               f"back as {state.fen}"):
+                    break
+        finally:
+            referee.close()
+    for text, expected in [("8/8/8/8/8/8/8/K6k w - -", "8/8/8/8/8/8/8/K6k w - - 0 1"),
+                           ("8/8/8/8/8/8/8/K6k b - - bm Kb2; id \"x\";",
+                            "8/8/8/8/8/8/8/K6k b - - 0 1"),
+                           ("8/8/8/8/8/8/8/K6k w - - 12 40", "8/8/8/8/8/8/8/K6k w - - 12 40")]:
+        path = os.path.join(os.environ.get("TMPDIR", "/tmp"), f"openings-{os.getpid()}.epd")
+        with open(path, "w") as f:
+            f.write(f"# a comment\n\n{text}\n")
+        try:
+            got = runner.load_openings(path)
+            check(got == [expected], f"openings line {text!r} read as {got}")
+        finally:
+            os.remove(path)
+
+
+# Each SPRT run: its name, its arguments after --out, and what it must end with. The fake
+# engines play a1a1 at once, so that every game is lost by whoever is to move first and the
+# runs take well under a second of engine time: against fairy-stockfish all pairs are lost
+# (or won), between two fakes every pair is one win and one loss. "pairs" is the number of
+# pairs after which the LLR must have crossed (None: computed from the runner's LLR).
+def sprt_matches(tobrik_uci):
+    illegal = fake("uci", "--white", "a1a1", "--black", "a1a1")
+    common = ["--sprt", "--tc", "40/0:05", "--timeout", "5", "--concurrency", "2", "--seed", "3"]
+    table = [
+        ("sprt-h0", ["--engine", "fake:" + illegal, "--engine", f"sf:uci:{STOCKFISH}",
+                     "--elo0", "0", "--elo1", "200"] + common,
+         dict(verdict="H0 accepted", kind=0)),
+        ("sprt-h1", ["--engine", f"sf:uci:{STOCKFISH}", "--engine", "fake:" + illegal,
+                     "--elo0", "0", "--elo1", "200", "--alpha", "0.01"] + common,
+         dict(verdict="H1 accepted", kind=4)),
+        ("sprt-max", ["--engine", "a:" + illegal, "--engine", "b:" + illegal,
+                      "--elo0", "-10", "--elo1", "10", "--max-games", "7",
+                      "--variant", "knightmate"] + common,
+         dict(verdict="inconclusive", kind=2, pairs=4, log=r"> a: position fen \S+ [wb] ")),
+    ]
+    if tobrik_uci and os.access(tobrik_uci, os.X_OK):
+        table.append(("sprt-tobrik", ["--engine", f"tobrik:uci:{tobrik_uci}",
+                                      "--engine", f"sf:uci:{STOCKFISH}",
+                                      "--option", "tobrik:Move Overhead=20",
+                                      "--variant", "knightmate", "--max-games", "2",
+                                      "--max-plies", "160", "--strict", "--sprt",
+                                      "--tc", "40/0:04", "--concurrency", "2"],
+                      dict(verdict="inconclusive", pairs=1, replay=True)))
+    return table
+
+
+def check_sprt_match(runner, name, args, expect, status, out, stdout):
+    summary_path = os.path.join(out, "summary.json")
+    if not check(status == 0 and os.path.exists(summary_path),
+                 f"{name}: exit status {status}, no summary.json\n{stdout}"):
+        return
+    with open(summary_path) as f:
+        summary = json.load(f)
+    sprt = summary["sprt"]
+    variant = "knightmate" if "knightmate" in args else "normal"
+    elo0, elo1 = (float(args[args.index(k) + 1]) if k in args else d
+                  for k, d in (("--elo0", 0), ("--elo1", 5)))
+    alpha = float(args[args.index("--alpha") + 1]) if "--alpha" in args else 0.05
+    lower, upper = runner.sprt_bounds(alpha, 0.05)
+    pairs = expect.get("pairs")
+    if pairs is None:           # the first number of such pairs whose LLR crosses
+        pairs = 1
+        while lower < runner.sprt_llr([pairs if i == expect["kind"] else 0 for i in range(5)],
+                                      elo0, elo1) < upper:
+            pairs += 1
+    check(sprt["verdict"] == expect["verdict"] and sprt["games"] == 2 * pairs,
+          f"{name}: {sprt['verdict']} after {sprt['games']} games, not {expect['verdict']} "
+          f"after {2 * pairs}")
+    if "kind" in expect:
+        want = [pairs if i == expect["kind"] else 0 for i in range(5)]
+        check(sprt["pentanomial"] == want, f"{name}: pairs {sprt['pentanomial']}, not {want}")
+    check(sum(sprt["pentanomial"]) * 2 == sprt["wins"] + sprt["draws"] + sprt["losses"]
+          == sprt["games"], f"{name}: the counts do not add up: {sprt}")
+    check(abs(sprt["llr"] - independent_llr(sprt["pentanomial"], elo0, elo1)) < 1e-3,
+          f"{name}: LLR {sprt['llr']}")
+    check(re.search(r"^SPRT \[.*\): " + re.escape(expect["verdict"]), stdout, re.M)
+          and sprt["verdict_line"] in stdout, f"{name}: no verdict line")
+    check(len(re.findall(r"^sprt: \d+ games .* LLR -?\d+\.\d\d \[", stdout, re.M)) >= pairs,
+          f"{name}: no progress line per pair")
+    # Both games of a pair from the same opening of the file, colours swapped.
+    with open(os.path.join(OPENINGS, f"{variant}.epd")) as f:
+        openings = set(f.read().split("\n"))
+    by_pair = {}
+    first = args[args.index("--engine") + 1].split(":")[0]
+    for game in summary["results"]:
+        check(game["start_fen"] in openings, f"{name}: game {game['round']} from {game['start_fen']}")
+        check((game["white"] == first) == (game["round"] % 2 == 1),
+              f"{name}: colours of game {game['round']}")
+        by_pair.setdefault((game["round"] - 1) // 2, set()).add(game["start_fen"])
+        if expect.get("replay"):
+            replay(name, game, variant, 160)
+    check(all(len(fens) == 1 for fens in by_pair.values()) and len(by_pair) >= pairs,
+          f"{name}: the games of a pair have different openings")
+    with open(os.path.join(out, "games.pgn")) as f:
+        pgn = f.read()
+    check(len(re.findall(r'^\[FEN "', pgn, re.M)) == len(summary["results"]) > 0,
+          f"{name}: FEN tags in the PGN")
+    if "log" in expect:
+        logs = "".join(open(os.path.join(out, "logs", log)).read()
+                       for log in os.listdir(os.path.join(out, "logs")))
+        check(re.search(expect["log"], logs, re.M), f"{name}: {expect['log']!r} not in the logs")
+    for engine, stats in summary["engines"].items():
+        if expect.get("replay"):
+            check(stats["time_forfeits"] == stats["illegal_moves"] == stats["crashes"] == 0,
+                  f"{name}: {engine} {stats}")
+
 
 def main():
     engine_match, tobrik_uci, out_dir = sys.argv[1:4]
@@ -349,11 +557,24 @@ def main():
         proc = subprocess.Popen([sys.executable, engine_match, "--out", out] + args,
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         running.append((name, args, expect, out, proc))
-    check_helpers(load_runner(engine_match))
+    sprt_running = []
+    for name, args, expect in sprt_matches(tobrik_uci):
+        out = os.path.join(out_dir, name)
+        proc = subprocess.Popen([sys.executable, engine_match, "--out", out] + args,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        sprt_running.append((name, args, expect, out, proc))
+    runner = load_runner(engine_match)
+    check_helpers(runner)
+    check_sprt_arithmetic(runner)
     for name, args, expect, out, proc in running:
         stdout, _ = proc.communicate(timeout=120)
         print(f"--- {name}\n{stdout}", end="")
         check_match(name, args, expect, proc.returncode, out, stdout)
+    for name, args, expect, out, proc in sprt_running:
+        stdout, _ = proc.communicate(timeout=120)
+        print(f"--- {name}\n{stdout}", end="")
+        check_sprt_match(runner, name, args, expect, proc.returncode, out, stdout)
+    running += sprt_running
     for failure in failures:
         print("FAIL:", failure)
     print(f"{len(running)} matches, {len(failures)} failures")
