@@ -11,7 +11,8 @@
 //                                                 FEN, and the result when the game is over
 //   tobrik_search(variant, fen, moves, movetime_ms, depth, seed)
 //                                                 the engine's move; every finished iteration is
-//                                                 reported on the way (tobrik_report below)
+//                                                 reported on the way (tobrik_report below), and
+//                                                 so is the search's progress inside one
 // The replies (on a refusal {"ok": false, "error": TEXT} instead):
 //   game:   ok, variant, start (the start FEN as taken, with its counters), fen, board (the
 //           placement with N for the king-stepping piece, for the board library), turn ("w" or
@@ -19,13 +20,24 @@
 //           ("checkmate", "stalemate", "threefold repetition", "fifty-move rule", "bare kings",
 //           "insufficient material" or ""), moves (the legal moves: uci, from, to, promotion,
 //           san), history and history_uci (the moves played, in SAN and coordinates)
-//   search: ok, best (coordinates), san, score and mate (as in an iteration), nodes, ms
-//   iteration (through tobrik_report): depth, score (centipawns, side to move's view), mate
-//           (moves to mate, negative when mated, or null), ms, nodes, nps, pv and pv_uci
+//   search: ok, best (coordinates), san, score and mate (as in an iteration), nodes, ms, depth
+//           (of the last finished iteration), mate_stop (true when a proven mate ended it)
+//   iteration (through tobrik_report, kind 0): depth, score (centipawns, side to move's view),
+//           mate (moves to mate, negative when mated, or null), ms, nodes, nps, pv and pv_uci
+//   progress (through tobrik_report, kind 1; when a root move's search begins with another
+//           best move than the page was last told, and every PROGRESS_MS while searching):
+//           depth (of the iteration under way), number and of (the root move searched, from 1,
+//           of how many), move and move_uci (it), best and best_uci (the move a stop would play
+//           now: the best of this iteration once its first move is searched, else the last
+//           iteration's), nodes, ms
 // variant is 0 for normal chess and 1 for Knightmate; moves are coordinate moves separated by
 // blanks ("e2e4 e7e5 e1g1 e7e8q"; in Knightmate "m" names the king-stepping piece, "n" is
-// read as it too). Either movetime_ms or depth is 0: a search by time (movetime_ms is the
-// most the move may take) or to a depth.
+// read as it too). A search by time gives movetime_ms (the most the move may take) and depth
+// 0; a search to a depth gives the depth and, unless 0, the most it may take in movetime_ms
+// (an iteration still running then is ended and the best move found so far is played).
+// Either way a search whose finished iteration has proven a mate, as deep as the mate goes,
+// plays at once.
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -47,17 +59,19 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #define TOBRIK_EXPORT extern "C" EMSCRIPTEN_KEEPALIVE
-// Hands the page one finished iteration of the running search, as JSON text: the worker
-// posts it on at once, while the search goes on.
-EM_JS(void, tobrik_report, (const char* json), {
-  if (Module.onIteration) Module.onIteration(UTF8ToString(json));
+// Hands the page a report of the running search as JSON text, a finished iteration (kind 0)
+// or its progress (kind 1): the worker posts it on at once, while the search goes on.
+EM_JS(void, tobrik_report, (int kind, const char* json), {
+  if (Module.onReport) Module.onReport(kind, UTF8ToString(json));
 });
 #else
 #define TOBRIK_EXPORT extern "C"
-// Outside the browser (the native tests) the iterations go to whoever listens here.
+// Outside the browser (the native tests) the reports go to whoever listens here.
 void (*tobrik_iteration_listener)(const char* json);
-void tobrik_report(const char* json) {
-  if (tobrik_iteration_listener) tobrik_iteration_listener(json);
+void (*tobrik_progress_listener)(const char* json);
+void tobrik_report(int kind, const char* json) {
+  void (*listener)(const char*) = kind == 0 ? tobrik_iteration_listener : tobrik_progress_listener;
+  if (listener) listener(json);
 }
 #endif
 
@@ -70,8 +84,10 @@ namespace {
 
 using namespace tobrik;
 
-// The longest line of play shown while the engine thinks.
-constexpr int PV_LENGTH = 24;
+// The longest line of play shown while the engine thinks (as tobrik-uci's).
+constexpr int PV_LENGTH = 64;
+// The search's progress is reported at least this often, in milliseconds.
+constexpr int64_t PROGRESS_MS = 200;
 // Room for the moves of a game: the core's own, less a margin that keeps every search of the
 // last position inside its stacks.
 constexpr int GAME_MOVES_ROOM = GAME_PLY_ROOM - 2;
@@ -99,7 +115,7 @@ std::string quoted(const std::string& text) {
 // The position of the game asked about, and the table and search of the engine: made at the
 // first call and kept, as every search clears the tables first.
 struct Engine {
-  Engine() : search(std::make_unique<Search>(table)) {}
+  Engine();
   Position pos;
   TranspositionTable table;
   std::unique_ptr<Search> search;
@@ -110,6 +126,9 @@ Position& position() {
   if (!engine) engine = std::make_unique<Engine>();
   return engine->pos;
 }
+
+int64_t page_clock();
+Engine::Engine() : search(std::make_unique<Search>(table)) { search->set_clock(page_clock); }
 
 std::string square_name(int s) { return square_text(s).c_str(); }
 
@@ -209,20 +228,9 @@ std::string board_text(Position& pos) {
 
 // The half-move clock and the move number of a FEN, which the core does not read: its fifth
 // and sixth fields, when they are numbers.
-void read_counters(const char* fen, int& halfmove, int& fullmove) {
+void read_counters(const std::vector<std::string>& fields, int& halfmove, int& fullmove) {
   halfmove = 0;
   fullmove = 1;
-  std::vector<std::string> fields;
-  std::string field;
-  for (const char* c = fen;; c++) {
-    if (*c == 0 || *c == ' ' || *c == '\t' || *c == '\n') {
-      if (!field.empty()) fields.push_back(field);
-      field.clear();
-      if (*c == 0) break;
-    } else {
-      field += *c;
-    }
-  }
   const auto number = [](const std::string& text, int low, int fallback) {
     if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
       return fallback;
@@ -244,23 +252,64 @@ struct Game {
 
 // Sets up the start position and plays the moves, keeping each position's key where the
 // search looks for repetitions.
+// The fields of a FEN: its words between blanks.
+std::vector<std::string> fen_fields(const char* fen) {
+  std::vector<std::string> fields;
+  std::string field;
+  for (const char* c = fen;; c++) {
+    if (*c == 0 || *c == ' ' || *c == '\t' || *c == '\n' || *c == '\r') {
+      if (!field.empty()) fields.push_back(field);
+      field.clear();
+      if (*c == 0) break;
+    } else {
+      field += *c;
+    }
+  }
+  return fields;
+}
+
+// What keeps the position from being one a game can reach, as the page says it; "" when
+// nothing does.
+std::string unplayable(const Position& pos) {
+  if (pos.occupied() == 0) return "not a position to play: the board is empty";
+  for (const int side : {0, 1}) {
+    const int kings = std::popcount(pos.pieces(side ? BLACK_KING : WHITE_KING));
+    if (kings == 1) continue;
+    const std::string who = side ? "Black" : "White";
+    return "not a position to play: each side needs exactly one king, and " + who +
+           (kings == 0 ? " has none" : " has " + std::to_string(kings));
+  }
+  return "";
+}
+
 Game replay(Position& pos, int variant, const char* fen, const char* moves) {
   Game g;
   pos.set_variant(variant ? Variant::KNIGHTMATE : Variant::NORMAL);
-  if (!pos.set_up(fen)) {
+  // The core reads the side to move from the one character after the placement and takes
+  // anything but b for White: the page asks for w or b there, and gives the core the fields
+  // with single blanks between them.
+  const std::vector<std::string> fields = fen_fields(fen);
+  std::string text;
+  for (const std::string& f : fields) text += (text.empty() ? "" : " ") + f;
+  if (fields.empty() || !pos.set_up(text.c_str())) {
     g.error = "not a position: the FEN needs eight ranks of pieces (KQRBNP, M for the "
               "king-stepping piece of Knightmate) and digits, and no pawn on the first or last rank";
     return g;
   }
-  if (std::popcount(pos.pieces(WHITE_KING)) != 1 || std::popcount(pos.pieces(BLACK_KING)) != 1) {
-    g.error = "not a position to play: each side needs exactly one king";
+  if (fields.size() < 2 || (fields[1] != "w" && fields[1] != "b")) {
+    g.error = "not a position: the side to move, after the placement, must be w or b" +
+              (fields.size() < 2 ? std::string(" (the FEN has none)") : ", not " + quoted(fields[1].substr(0, 16)));
+    return g;
+  }
+  if (const std::string why = unplayable(pos); !why.empty()) {
+    g.error = why;
     return g;
   }
   if (mover_left_king_attacked(pos)) {
     g.error = "not a position to play: the side not to move is in check";
     return g;
   }
-  read_counters(fen, g.halfmove, g.fullmove);
+  read_counters(fields, g.halfmove, g.fullmove);
   g.positions.push_back(position_text(pos));
   g.start_fen = g.positions.back() + ' ' + std::to_string(g.halfmove) + ' ' + std::to_string(g.fullmove);
   std::string word;
@@ -352,20 +401,26 @@ std::string score_json(int32_t score) {
   return "\"score\":" + std::to_string(score) + ",\"mate\":null";
 }
 
-// The line of play from the best move, through the moves the transposition table holds for
-// the positions it leads to; it ends at a move the position does not allow and before a
-// position of the line repeats.
-void principal_variation(Position& pos, const TranspositionTable& table, Move best, std::vector<std::string>& san,
-                         std::vector<std::string>& uci) {
+// A line of play as the page shows it, in SAN and in coordinates.
+struct LineText {
+  std::vector<std::string> san, uci;
+  void add(Position& pos, Move m) {
+    san.push_back(san_of(pos, m));
+    uci.push_back(uci_text(pos, m));
+  }
+};
+
+// The moves the table holds from the position after move m (made from pos), while each is
+// legal and leads to no position of this line again (from the one before m on), until the
+// line from m is max_length long. As tobrik-uci's table_line; leaves the position as it was.
+void table_line(Position& pos, const TranspositionTable& table, Move m, int max_length, LineText& out) {
   const int root = pos.ply();
-  san.push_back(san_of(pos, best));
-  uci.push_back(uci_text(pos, best));
-  pos.make_move(best);
-  while (san.size() < static_cast<size_t>(PV_LENGTH)) {
-    const Move m = table.move_for(pos.wide_key());
-    if (m == 0 || !is_legal_move(pos, m)) break;
-    const std::string text = san_of(pos, m), text_uci = uci_text(pos, m);
-    pos.make_move(m);
+  pos.make_move(m);
+  for (int length = 1; length < max_length; length++) {
+    const Move next = table.move_for(pos.wide_key());
+    if (next == 0 || !is_legal_move(pos, next)) break;
+    const std::string san = san_of(pos, next), uci = uci_text(pos, next);
+    pos.make_move(next);
     const uint32_t key = pos.key();
     bool repeated = false;
     for (int i = root; i < pos.ply() && !repeated; i++) repeated = pos.key_at(i) == key;
@@ -373,26 +428,111 @@ void principal_variation(Position& pos, const TranspositionTable& table, Move be
       pos.unmake_move();
       break;
     }
-    san.push_back(text);
-    uci.push_back(text_uci);
+    out.san.push_back(san);
+    out.uci.push_back(uci);
   }
   while (pos.ply() > root) pos.unmake_move();
 }
 
-// Hands each finished iteration to the page.
+// The line of a finished iteration, as tobrik-uci's line_text gives it: the search's own
+// line while each move is legal where it stands, then, when all of it was, the table's line
+// from where it ends, as far as the depth searched. Leaves the position as it was.
+LineText line_text(Position& pos, const TranspositionTable& table, const RootLine& line, int32_t depth) {
+  const int root = pos.ply();
+  LineText text;
+  int k = 0;
+  for (; k < line.length && k < PV_LENGTH - 1 && is_legal_move(pos, line.moves[k]); k++) {
+    text.add(pos, line.moves[k]);
+    pos.make_move(line.moves[k]);
+  }
+  if (k > 0 && k == line.length && k < depth) {
+    const Move last = line.moves[k - 1];
+    pos.unmake_move();
+    table_line(pos, table, last, std::min<int>(depth, PV_LENGTH) - k + 1, text);
+    pos.make_move(last);
+  }
+  while (pos.ply() > root) pos.unmake_move();
+  return text;
+}
+
+// The plies from the root to the mate a score announces (the mating move, or the mated
+// side's last move before it), or 0 for a score that is no mate.
+int mate_plies(int32_t score) {
+  const int32_t magnitude = score < 0 ? -score : score;
+  if (magnitude <= -MATE_BAND) return 0;
+  const int32_t n = MATE_SCORE + 1 - magnitude;
+  return score > 0 ? 2 * n - 1 : 2 * n;
+}
+
+// What the page has been told of the running search, and what it is searching now.
+struct Progress {
+  bool searching = false;  // a root move has started: the root moves are the search's
+  int64_t start = 0, next = 0;
+  int32_t depth = 0;
+  int number = 0, of = 0;
+  Move move = 0, best = 0;
+} progress;
+
+// Tells the page how far the search has come: the root move under way, the move a stop
+// would play (the first of the root moves as the search keeps them), the nodes and the time.
+void report_progress(int64_t now) {
+  Position& pos = engine->pos;
+  progress.best = engine->search->root_moves()[0].move;
+  progress.next = now + PROGRESS_MS;
+  const std::string json =
+      "{\"depth\":" + std::to_string(progress.depth) + ",\"number\":" + std::to_string(progress.number) +
+      ",\"of\":" + std::to_string(progress.of) + ",\"move\":" + quoted(san_of(pos, progress.move)) +
+      ",\"move_uci\":" + quoted(uci_text(pos, progress.move)) + ",\"best\":" + quoted(san_of(pos, progress.best)) +
+      ",\"best_uci\":" + quoted(uci_text(pos, progress.best)) + ",\"nodes\":" +
+      std::to_string(engine->search->nodes()) + ",\"ms\":" + std::to_string(now - progress.start) + '}';
+  tobrik_report(1, json.c_str());
+}
+
+// The clock the page's search reads (every STOP_POLL_INTERVAL nodes and around each
+// iteration): the system's, which it returns as it is, so that the search goes as it would
+// on that clock; on the way it reports the progress when its time has come.
+int64_t page_clock() {
+  const int64_t now = clock_ms();
+  if (progress.searching && now >= progress.next) report_progress(now);
+  return now;
+}
+
+// Hands each finished iteration and the start of each root move's search to the page, and
+// stops the search once an iteration has proven a mate as deep as it goes.
 class Reporter : public SearchObserver {
  public:
   void iteration_done(const Iteration& r) override {
-    std::vector<std::string> san, uci;
-    principal_variation(engine->pos, engine->table, r.best_move, san, uci);
+    // Iterations that end before the search's next look at the clock after a proven mate
+    // find the same mate: they are not shown.
+    if (mate_stop) return;
+    depth = r.depth;
+    const RootLine only_move{r.score, 1, {r.best_move}};
+    const LineText line = line_text(engine->pos, engine->table, r.line_count > 0 ? r.lines[0] : only_move, r.depth);
     const int64_t ms = r.elapsed > 0 ? r.elapsed : 0;
     const uint64_t nps = ms > 0 ? r.nodes * 1000 / static_cast<uint64_t>(ms) : 0;
     const std::string json = "{\"depth\":" + std::to_string(r.depth) + ',' + score_json(r.score) +
                              ",\"ms\":" + std::to_string(ms) + ",\"nodes\":" + std::to_string(r.nodes) +
-                             ",\"nps\":" + std::to_string(nps) + ",\"pv\":" + list_json(san) +
-                             ",\"pv_uci\":" + list_json(uci) + '}';
-    tobrik_report(json.c_str());
+                             ",\"nps\":" + std::to_string(nps) + ",\"pv\":" + list_json(line.san) +
+                             ",\"pv_uci\":" + list_json(line.uci) + '}';
+    tobrik_report(0, json.c_str());
+    const int plies = mate_plies(r.score);
+    if (plies > 0 && plies <= r.depth && !r.out_of_time) {
+      // Deeper iterations can find neither a shorter mate nor a longer defence. The next one
+      // stops at its first look at the clock and the move of this one is played.
+      mate_stop = true;
+      engine->search->request_stop();
+    }
   }
+  void root_move_started(int32_t d, Move m, int number) override {
+    progress.depth = d;
+    progress.number = number;
+    progress.move = m;
+    progress.searching = true;
+    // A new best move is told at once (a stop now would play it), and so is the first.
+    if (engine->search->root_moves()[0].move != progress.best) report_progress(clock_ms());
+  }
+  int32_t depth = 0;
+  bool mate_stop = false;
 };
 
 }  // namespace
@@ -443,9 +583,11 @@ const char* tobrik_search(int variant, const char* fen, const char* moves, int m
   if (legal_moves(pos).empty()) return error_reply("the side to move has no legal move");
   engine->table.clear();
   engine->search->clear_history();
+  engine->search->clear_stop_request();
   SearchLimits limits;
   if (depth > 0) {
     limits.depth = depth < MAX_SEARCH_DEPTH ? depth : MAX_SEARCH_DEPTH;
+    if (movetime_ms > 0) limits.time_limit = movetime_ms;
   } else {
     // No iteration starts after half the time, and none runs past it all.
     const int ms = movetime_ms > 10 ? movetime_ms : 10;
@@ -454,13 +596,21 @@ const char* tobrik_search(int variant, const char* fen, const char* moves, int m
     limits.time_limit = ms;
   }
   limits.stop_plays_current_best = true;
+  limits.collect_lines = true;
   limits.noise_seed = static_cast<uint32_t>(seed);
   Reporter reporter;
   const int64_t start = clock_ms();
+  progress = Progress{};
+  progress.start = start;
+  progress.next = start + PROGRESS_MS;
+  progress.of = static_cast<int>(legal_moves(pos).size());
   const Move m = engine->search->run(pos, limits, &reporter);
+  progress.searching = false;
+  engine->search->clear_stop_request();
   const int64_t ms = clock_ms() - start;
   if (m == 0) return error_reply("the search found no move");
   return give("{\"ok\":true,\"best\":" + quoted(uci_text(pos, m)) + ",\"san\":" + quoted(san_of(pos, m)) + ',' +
               score_json(engine->search->last_score()) + ",\"nodes\":" + std::to_string(engine->search->nodes()) +
-              ",\"ms\":" + std::to_string(ms) + '}');
+              ",\"ms\":" + std::to_string(ms) + ",\"depth\":" + std::to_string(reporter.depth) +
+              ",\"mate_stop\":" + (reporter.mate_stop ? "true" : "false") + '}');
 }

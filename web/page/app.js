@@ -14,6 +14,10 @@ const VARIANT_HINTS = {
     "steps one square like a chess king. Mate the crowned knight."
 }
 
+// The most a search to a depth may take, in seconds (the page says so beside the depth): the
+// move found by then is played.
+const DEPTH_TIME_CAP = 30
+
 const $ = (id) => document.getElementById(id)
 const engine = new Engine()
 
@@ -32,6 +36,10 @@ let board = null
 let boardVariant = null
 let orientation = COLOR.white
 let thinking = false
+// The move the engine would play if stopped now (coordinates and SAN), from its reports.
+let bestSoFar = null
+let lastProgress = null
+let searchBounds = null  // the limits of the search under way
 
 function newSeed() {
   return (Math.random() * 0x7fffffff) | 0
@@ -140,44 +148,121 @@ async function refresh() {
   if (info.result === "*" && info.turn !== game.human) think()
 }
 
-function limits() {
-  if ($("limit-depth").checked) {
-    const depth = Math.min(20, Math.max(1, Math.round(Number($("depth").value) || 1)))
-    $("depth").value = depth
-    return {depth}
+// The entry fields of the engine's strength: their bounds, and what the page says when it
+// brings a value within them.
+const FIELDS = {
+  movetime: {min: 0.1, max: 10, fallback: 1, whole: false, unit: "s", name: "A time per move"},
+  depth: {min: 1, max: 20, fallback: 5, whole: true, unit: "plies", name: "A depth"}
+}
+
+// The value of an entry field within its bounds. When that is not what the field held, the
+// field is set to it and the note under the fields says why.
+function fieldValue(id) {
+  const field = FIELDS[id]
+  const input = $(id)
+  const text = input.value.trim()
+  const typed = Number(text)
+  let value = typed
+  let note = ""
+  const shown = (v) => `${v} ${v === 1 && field.unit === "plies" ? "ply" : field.unit}`
+  if (text === "" || !Number.isFinite(typed)) {
+    value = field.fallback
+    note = `${field.name} is a number: set to ${shown(value)}.`
+  } else {
+    if (field.whole) value = Math.round(value)
+    if (value > field.max) value = field.max
+    if (value < field.min) value = field.min
+    if (value !== typed) {
+      const why = typed > field.max ? `more than the most, ${shown(field.max)}`
+        : typed < field.min ? `less than the least, ${shown(field.min)}`
+          : "a whole number of plies"
+      note = typed > field.max || typed < field.min ? `${shown(typed)} is ${why}: cut to ${value}.`
+        : `${field.name} is ${why}: ${typed} rounded to ${value}.`
+    }
   }
-  const seconds = Math.min(10, Math.max(0.1, Number($("movetime").value) || 1))
-  $("movetime").value = seconds
-  return {movetime: Math.round(seconds * 1000)}
+  if (value !== typed || text === "") input.value = String(value)
+  $(`${id}-note`).textContent = note
+  return value
+}
+
+function limits() {
+  if ($("limit-depth").checked) return {depth: fieldValue("depth"), movetime: DEPTH_TIME_CAP * 1000}
+  return {movetime: Math.round(fieldValue("movetime") * 1000)}
+}
+
+// What the status says of the search's bounds while the engine thinks.
+function limitsText(l) {
+  return l.depth ? `to depth ${l.depth}, at most ${l.movetime / 1000} s` : `at most ${l.movetime / 1000} s`
 }
 
 async function think() {
   const token = game.token
   const length = game.moves.length
   const startPly = plyOfStart() + length
+  const current = () => token === game.token && length === game.moves.length
+  const bounds = limits()
   thinking = true
+  bestSoFar = null
+  lastProgress = null
   clearThinking()
+  searchBounds = bounds
   showStatus()
+  showProgress(null)
   $("takeback").disabled = false
+  $("move-now").disabled = true
   let result
   try {
-    result = await engine.search(game.variant, game.startFen, game.moves.slice(), limits(), game.seed,
-      (iteration) => {
-        if (token === game.token && length === game.moves.length) showIteration(iteration, startPly)
-      })
+    result = await engine.search(game.variant, game.startFen, game.moves.slice(), bounds, game.seed, {
+      iteration: (iteration) => {
+        if (!current()) return
+        showIteration(iteration, startPly)
+        knowBest(iteration.pv_uci[0], iteration.pv[0])
+      },
+      progress: (progress) => {
+        if (!current()) return
+        lastProgress = progress
+        showProgress(progress)
+        knowBest(progress.best_uci, progress.best)
+      }
+    })
   } catch (e) {
     if (e instanceof Cancelled) return
     thinking = false
+    $("move-now").disabled = true
     setStatus("error", "The engine stopped: " + e.message)
     return
   }
-  if (token !== game.token || length !== game.moves.length) return
+  if (!current()) return
   thinking = false
+  $("move-now").disabled = true
   if (!result.ok) {
     setStatus("error", "The engine found no move: " + result.error)
     return
   }
+  showPlayed(`Played ${result.san} after ${seconds(result.ms)}: depth ${result.depth} done, ` +
+    `${result.nodes.toLocaleString("en")} nodes` +
+    (result.mate_stop ? "; the mate is proven, so it did not wait out its time." : "."), "search", result)
   play(result.best)
+}
+
+// The move a stop would play, as the engine last told it.
+function knowBest(uci, san) {
+  if (!uci) return
+  bestSoFar = {uci, san}
+  $("move-now").disabled = false
+}
+
+// The engine plays the best move it has found so far: the search is dropped, and its move
+// played at once.
+function moveNow() {
+  if (!thinking || !bestSoFar) return
+  const move = bestSoFar
+  const p = lastProgress
+  stopThinking()
+  $("move-now").disabled = true
+  showPlayed(`Moved now: ${move.san}, the best found` + (p ? ` after ${seconds(p.ms)}, in depth ${p.depth}` +
+    ` (at move ${p.number} of ${p.of}), ${p.nodes.toLocaleString("en")} nodes.` : "."), "move-now", {best: move.uci})
+  play(move.uci)
 }
 
 // Ends a search that is under way: the page does not wait for it.
@@ -185,6 +270,7 @@ function stopThinking() {
   game.token++
   if (thinking) {
     thinking = false
+    $("move-now").disabled = true
     engine.stop()
   }
 }
@@ -275,7 +361,7 @@ function showStatus() {
     return
   }
   const check = info.check ? "Check! " : ""
-  if (thinking) setStatus("thinking", `${check}${engineName} is thinking…`)
+  if (thinking) setStatus("thinking", `${check}${engineName} is thinking… (${limitsText(searchBounds)})`)
   else if (info.turn === game.human) setStatus("your-move", `${check}Your move (${COLOUR_NAMES[info.turn]})`)
   else setStatus("waiting", `${check}${engineName} to move`)
 }
@@ -375,6 +461,29 @@ function clearThinking() {
   $("thinking").tBodies[0].textContent = ""
 }
 
+const seconds = (ms) => (ms / 1000).toFixed(2) + " s"
+
+// The progress line: how far the search under way has come.
+function showProgress(p) {
+  const line = $("progress")
+  line.dataset.kind = p ? "progress" : ""
+  if (!p) {
+    line.textContent = thinking ? "Starting the search…" : ""
+    return
+  }
+  line.textContent = `Depth ${p.depth}: move ${p.number} of ${p.of} (${p.move}), ` +
+    `${p.nodes.toLocaleString("en")} nodes, ${seconds(p.ms)}; best so far ${p.best}`
+  Object.assign(line.dataset, {depth: p.depth, number: p.number, nodes: p.nodes, ms: p.ms, best: p.best_uci})
+}
+
+// The progress line once the engine has moved: how the move was chosen.
+function showPlayed(text, kind, result) {
+  const line = $("progress")
+  line.textContent = text
+  line.dataset.kind = kind
+  line.dataset.best = result.best
+}
+
 function showIteration(iteration, startPly) {
   const row = document.createElement("tr")
   const cells = [
@@ -449,6 +558,9 @@ const startedAt = performance.now()
 makeBoard("chess")
 $("new-game").addEventListener("click", () => startGame($("variant").value, $("colour").value, START_FEN))
 $("takeback").addEventListener("click", takeBack)
+$("move-now").addEventListener("click", moveNow)
+for (const id of Object.keys(FIELDS)) $(id).addEventListener("change", () => fieldValue(id))
+$("depth-cap").textContent = String(DEPTH_TIME_CAP)
 $("flip").addEventListener("click", () => {
   orientation = orientation === COLOR.white ? COLOR.black : COLOR.white
   turnBoard(orientation)
@@ -473,5 +585,8 @@ engine.ready.then((version) => {
   window.tobrikReadyAt = performance.now()
   window.tobrikReadyMs = performance.now() - startedAt
 }, (error) => {
-  setStatus("error", "The engine could not be loaded: " + error.message)
+  setStatus("error", "Tobrik cannot start: " + error.message + ".")
+  $("version").textContent = "the engine cannot start"
 })
+// For the tests: the engine's workers, as the page drives them.
+window.tobrikEngine = engine

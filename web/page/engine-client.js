@@ -1,9 +1,58 @@
 // The page's side of the engine's workers: one answers questions about the game (always
 // quickly), the other searches. A search that is no longer wanted (the game was taken back or
-// started anew while the engine thought) is ended by dropping its worker.
+// started anew while the engine thought, or the player asked for the move now) is ended by
+// dropping its worker. The engine is fetched and compiled once, when the page opens: every
+// worker, the ones started after a dropped search too, gets the compiled module.
+
+// Why the engine cannot start, in words for the player.
+export class CannotStart extends Error {
+  constructor(message) {
+    super(message)
+    this.name = "CannotStart"
+  }
+}
+
+async function fetched(path) {
+  let response
+  try {
+    response = await fetch(path)
+  } catch (e) {
+    throw new CannotStart(`${path} could not be fetched (${e.message})`)
+  }
+  if (!response.ok) throw new CannotStart(`${path} could not be fetched: ${response.status} ${response.statusText}`)
+  return response
+}
+
+// The engine's WebAssembly, compiled. As it arrives when the server gives it WebAssembly's
+// type (application/wasm); from a copy of the whole file when the server does not know it.
+async function compileEngine() {
+  const response = await fetched("engine/tobrik.wasm")
+  const type = (response.headers.get("Content-Type") || "").split(";")[0].trim()
+  try {
+    if (type === "application/wasm" && WebAssembly.compileStreaming) return await WebAssembly.compileStreaming(response)
+    return await WebAssembly.compile(await response.arrayBuffer())
+  } catch (e) {
+    throw new CannotStart(`the engine (engine/tobrik.wasm) could not be compiled: ${e.message}`)
+  }
+}
+
+// The engine's script, as an address of the page's own: the workers load it from there
+// whatever type the server gave the file.
+async function engineScript() {
+  const text = await (await fetched("engine/tobrik.js")).text()
+  return URL.createObjectURL(new Blob([text], {type: "text/javascript"}))
+}
+
+// The engine as every worker starts it: its script and its compiled module.
+export async function loadEngine() {
+  if (typeof WebAssembly !== "object" || typeof Worker !== "function")
+    throw new CannotStart("this browser runs no WebAssembly in a worker")
+  const [script, module] = await Promise.all([engineScript(), compileEngine()])
+  return {script, module}
+}
 
 class EngineWorker {
-  constructor() {
+  constructor(engine) {
     this.worker = new Worker("worker.js")
     this.pending = new Map()
     this.nextId = 1
@@ -14,10 +63,10 @@ class EngineWorker {
           this.version = message.version
           resolve(message.version)
         } else if (message.type === "failed") {
-          reject(new Error(message.error))
-        } else if (message.type === "iteration") {
+          reject(new CannotStart(message.error))
+        } else if (message.type === "iteration" || message.type === "progress") {
           const job = this.pending.get(message.id)
-          if (job && job.onIteration) job.onIteration(message.info)
+          if (job && job.reports[message.type]) job.reports[message.type](message.info)
         } else if (message.type === "answer") {
           const job = this.pending.get(message.id)
           this.pending.delete(message.id)
@@ -25,17 +74,22 @@ class EngineWorker {
         }
       }
       this.worker.onerror = (event) => {
-        reject(new Error(event.message || "the engine could not be loaded"))
-        for (const job of this.pending.values()) job.reject(new Error(event.message || "engine error"))
+        // A worker whose script did not load tells no more than that it failed.
+        const error = event.message ? new Error(event.message)
+          : new CannotStart("the engine's worker (worker.js) did not start: the server must send it as JavaScript")
+        reject(error)
+        for (const job of this.pending.values()) job.reject(error)
         this.pending.clear()
       }
     })
+    this.worker.postMessage({type: "start", ...engine})
   }
 
-  ask(question, onIteration = null) {
+  // Asks a question; reports {iteration, progress} are told the search's reports on the way.
+  ask(question, reports = {}) {
     const id = this.nextId++
     return new Promise((resolve, reject) => {
-      this.pending.set(id, {resolve, reject, onIteration})
+      this.pending.set(id, {resolve, reject, reports})
       this.worker.postMessage({id, ...question})
     })
   }
@@ -57,25 +111,31 @@ export class Cancelled extends Error {
 
 export class Engine {
   constructor() {
-    this.rules = new EngineWorker()
-    this.searcher = new EngineWorker()
-    this.ready = Promise.all([this.rules.ready, this.searcher.ready]).then(([version]) => version)
+    this.ready = loadEngine().then((engine) => {
+      this.engine = engine
+      this.rules = new EngineWorker(engine)
+      this.searcher = new EngineWorker(engine)
+      return Promise.all([this.rules.ready, this.searcher.ready]).then(([version]) => version)
+    })
   }
 
   // The game: variant "chess" or "knightmate", the FEN it starts from, its coordinate moves.
-  game(variant, fen, moves) {
+  async game(variant, fen, moves) {
+    await this.ready
     return this.rules.ask({type: "game", variant, fen, moves})
   }
 
-  // The engine's move in the game: limits {movetime} in milliseconds or {depth}.
-  search(variant, fen, moves, limits, seed, onIteration) {
-    return this.searcher.ask({type: "search", variant, fen, moves, seed, ...limits}, onIteration)
+  // The engine's move in the game: limits {movetime} in milliseconds, or {depth} and the most
+  // it may take in movetime. Reports {iteration, progress} as the worker's ask takes them.
+  async search(variant, fen, moves, limits, seed, reports) {
+    await this.ready
+    return this.searcher.ask({type: "search", variant, fen, moves, seed, ...limits}, reports)
   }
 
   // Ends a running search at once; its promise is rejected with Cancelled.
   stop() {
     this.searcher.terminate()
-    this.searcher = new EngineWorker()
+    this.searcher = new EngineWorker(this.engine)
     return this.searcher.ready
   }
 }

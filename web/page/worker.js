@@ -1,12 +1,13 @@
-// The engine in a worker of its own, so that the page stays live while it searches. Every
-// message carries a whole question (the game from its start position, and what to do with
-// it); a search runs to its end and cannot be interrupted, so the page drops a worker that it
-// no longer needs and starts another.
+// The engine in a worker of its own, so that the page stays live while it searches. The first
+// message brings the engine as the page fetched and compiled it once for all its workers (the
+// compiled WebAssembly module and the address of its script); every later one carries a whole
+// question (the game from its start position, and what to do with it). A search runs to its
+// end and cannot be interrupted, so the page drops a worker that it no longer needs and
+// starts another.
 /* global importScripts, createTobrik */
-importScripts("engine/tobrik.js")
 
 let engine = null
-let current = 0 // the id of the question being answered, for the iteration reports
+let current = 0 // the id of the question being answered, for the search's reports
 const waiting = []
 
 function answer(message) {
@@ -28,26 +29,46 @@ function answer(message) {
   }
 }
 
-onmessage = (event) => {
-  if (engine) answer(event.data)
-  else waiting.push(event.data)
+// The reports of a running search: a finished iteration (kind 0) or its progress (kind 1).
+const REPORT_TYPES = ["iteration", "progress"]
+
+function start({script, module}) {
+  importScripts(script)
+  createTobrik({
+    // The module is compiled already: each worker only makes its own instance of it.
+    instantiateWasm: (imports, receive) => {
+      WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module),
+        (error) => postMessage({type: "failed", error: "the engine could not be started: " + error}))
+      return {}
+    },
+    onReport: (kind, json) => postMessage({id: current, type: REPORT_TYPES[kind], info: JSON.parse(json)})
+  }).then((tobrik) => {
+    const variantNumber = (variant) => (variant === "knightmate" ? 1 : 0)
+    const game = tobrik.cwrap("tobrik_game", "string", ["number", "string", "string"])
+    const search = tobrik.cwrap("tobrik_search", "string",
+      ["number", "string", "string", "number", "number", "number"])
+    engine = {
+      game: (variant, fen, moves) => game(variantNumber(variant), fen, moves),
+      search: (variant, fen, moves, movetime, depth, seed) =>
+        search(variantNumber(variant), fen, moves, movetime, depth, seed)
+    }
+    postMessage({type: "ready", version: JSON.parse(tobrik.ccall("tobrik_version", "string", [], []))})
+    while (waiting.length) answer(waiting.shift())
+  }, (error) => {
+    postMessage({type: "failed", error: "the engine could not be started: " + error})
+  })
 }
 
-createTobrik({
-  locateFile: (path) => "engine/" + path,
-  onIteration: (json) => postMessage({id: current, type: "iteration", info: JSON.parse(json)})
-}).then((module) => {
-  const variantNumber = (variant) => (variant === "knightmate" ? 1 : 0)
-  const game = module.cwrap("tobrik_game", "string", ["number", "string", "string"])
-  const search = module.cwrap("tobrik_search", "string",
-    ["number", "string", "string", "number", "number", "number"])
-  engine = {
-    game: (variant, fen, moves) => game(variantNumber(variant), fen, moves),
-    search: (variant, fen, moves, movetime, depth, seed) =>
-      search(variantNumber(variant), fen, moves, movetime, depth, seed)
+onmessage = (event) => {
+  if (event.data.type === "start") {
+    try {
+      start(event.data)
+    } catch (error) {
+      postMessage({type: "failed", error: "the engine could not be started: " + error})
+    }
+  } else if (engine) {
+    answer(event.data)
+  } else {
+    waiting.push(event.data)
   }
-  postMessage({type: "ready", version: JSON.parse(module.ccall("tobrik_version", "string", [], []))})
-  while (waiting.length) answer(waiting.shift())
-}, (error) => {
-  postMessage({type: "failed", error: String(error)})
-})
+}

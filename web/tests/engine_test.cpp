@@ -159,9 +159,13 @@ TEST(WebSearch, FindsTheMateAndReportsEachIteration) {
   EXPECT_EQ(field(s, "best"), "\"a1a8\"");
   EXPECT_EQ(field(s, "san"), "\"Ra8#\"");
   EXPECT_EQ(field(s, "mate"), "1");
-  ASSERT_EQ(iterations.size(), 3u);
+  // Depth 2 proves the mate in one: the search plays it without a third iteration.
+  ASSERT_EQ(iterations.size(), 2u);
   EXPECT_EQ(field(iterations[0], "depth"), "1");
-  EXPECT_EQ(field(iterations[2], "pv"), "[\"Ra8#\"]");
+  EXPECT_EQ(field(iterations[1], "mate"), "1");
+  EXPECT_EQ(field(iterations[1], "pv"), "[\"Ra8#\"]");
+  EXPECT_EQ(field(s, "depth"), "2");
+  EXPECT_EQ(field(s, "mate_stop"), "true");
 }
 
 TEST(WebSearch, TheLineIsPlayableFromThePosition) {

@@ -312,28 +312,12 @@ export const BENCH = [
 ]
 export const BENCH_SEED = 12345
 
-// Searches the bench positions to a depth in a worker of the page, as the page's own
-// searches run; the replies of the engine, one per position.
+// Searches the bench positions to a depth with the page's own engine, in its searching worker
+// (no time cap: the depth alone bounds them); the replies of the engine, one per position.
 export async function benchInBrowser(page, depth) {
   return page.evaluate(async (positions, depth, seed) => {
-    const worker = new Worker("worker.js")
-    await new Promise((resolve) => worker.addEventListener("message", (e) => {
-      if (e.data.type === "ready") resolve()
-    }))
     const replies = []
-    for (let i = 0; i < positions.length; i++) {
-      const [variant, fen] = positions[i]
-      replies.push(await new Promise((resolve) => {
-        const listen = (e) => {
-          if (e.data.type !== "answer" || e.data.id !== i + 1) return
-          worker.removeEventListener("message", listen)
-          resolve(e.data.reply)
-        }
-        worker.addEventListener("message", listen)
-        worker.postMessage({id: i + 1, type: "search", variant, fen, moves: [], depth, seed})
-      }))
-    }
-    worker.terminate()
+    for (const [variant, fen] of positions) replies.push(await window.tobrikEngine.search(variant, fen, [], {depth}, seed, {}))
     return replies
   }, BENCH, depth, BENCH_SEED)
 }
