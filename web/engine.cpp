@@ -73,7 +73,19 @@ void tobrik_report(int kind, const char* json) {
   void (*listener)(const char*) = kind == 0 ? tobrik_iteration_listener : tobrik_progress_listener;
   if (listener) listener(json);
 }
+// And they may give the page's search a clock of their own, which the reports read too.
+int64_t (*tobrik_test_clock)() = nullptr;
 #endif
+
+namespace {
+// The clock of the page's search and its reports, in milliseconds.
+int64_t now_ms() {
+#ifndef __EMSCRIPTEN__
+  if (tobrik_test_clock) return tobrik_test_clock();
+#endif
+  return tobrik::clock_ms();
+}
+}  // namespace
 
 TOBRIK_EXPORT const char* tobrik_version();
 TOBRIK_EXPORT const char* tobrik_game(int variant, const char* fen, const char* moves);
@@ -298,7 +310,7 @@ Game replay(Position& pos, int variant, const char* fen, const char* moves) {
   }
   if (fields.size() < 2 || (fields[1] != "w" && fields[1] != "b")) {
     g.error = "not a position: the side to move, after the placement, must be w or b" +
-              (fields.size() < 2 ? std::string(" (the FEN has none)") : ", not " + quoted(fields[1].substr(0, 16)));
+              (fields.size() < 2 ? std::string(" (the FEN has none)") : ", not '" + fields[1].substr(0, 16) + "'");
     return g;
   }
   if (const std::string why = unplayable(pos); !why.empty()) {
@@ -489,10 +501,10 @@ void report_progress(int64_t now) {
 }
 
 // The clock the page's search reads (every STOP_POLL_INTERVAL nodes and around each
-// iteration): the system's, which it returns as it is, so that the search goes as it would
-// on that clock; on the way it reports the progress when its time has come.
+// iteration): now_ms, returned as it is, so that the search goes as it would on that clock;
+// on the way it reports the progress when its time has come.
 int64_t page_clock() {
-  const int64_t now = clock_ms();
+  const int64_t now = now_ms();
   if (progress.searching && now >= progress.next) report_progress(now);
   return now;
 }
@@ -529,7 +541,7 @@ class Reporter : public SearchObserver {
     progress.move = m;
     progress.searching = true;
     // A new best move is told at once (a stop now would play it), and so is the first.
-    if (engine->search->root_moves()[0].move != progress.best) report_progress(clock_ms());
+    if (engine->search->root_moves()[0].move != progress.best) report_progress(now_ms());
   }
   int32_t depth = 0;
   bool mate_stop = false;
@@ -599,7 +611,7 @@ const char* tobrik_search(int variant, const char* fen, const char* moves, int m
   limits.collect_lines = true;
   limits.noise_seed = static_cast<uint32_t>(seed);
   Reporter reporter;
-  const int64_t start = clock_ms();
+  const int64_t start = now_ms();
   progress = Progress{};
   progress.start = start;
   progress.next = start + PROGRESS_MS;
@@ -607,7 +619,7 @@ const char* tobrik_search(int variant, const char* fen, const char* moves, int m
   const Move m = engine->search->run(pos, limits, &reporter);
   progress.searching = false;
   engine->search->clear_stop_request();
-  const int64_t ms = clock_ms() - start;
+  const int64_t ms = now_ms() - start;
   if (m == 0) return error_reply("the search found no move");
   return give("{\"ok\":true,\"best\":" + quoted(uci_text(pos, m)) + ",\"san\":" + quoted(san_of(pos, m)) + ',' +
               score_json(engine->search->last_score()) + ",\"nodes\":" + std::to_string(engine->search->nodes()) +

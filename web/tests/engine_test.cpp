@@ -2,6 +2,8 @@
 // uses: the game's state, its moves in SAN, the FEN, the end of a game, and the search.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,8 @@ extern "C" const char* tobrik_search(int variant, const char* fen, const char* m
                                      int depth, int seed);
 extern "C" const char* tobrik_version();
 extern void (*tobrik_iteration_listener)(const char* json);
+extern void (*tobrik_progress_listener)(const char* json);
+extern int64_t (*tobrik_test_clock)();
 
 namespace {
 
@@ -136,17 +140,27 @@ TEST(WebGame, RefusedGames) {
   } refused[] = {
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN w KQkq -", "", "not a position"},
       {"4k3/8/8/8/8/8/8/8 w - -", "", "exactly one king"},
-      {"4k3/8/8/8/8/8/8/2K1K3 w - -", "", "exactly one king"},
+      {"4k3/8/8/8/8/8/8/2K1K3 w - -", "", "exactly one king, and White has 2"},
+      {"8/8/8/8/8/8/8/4K3 w - -", "", "exactly one king, and Black has none"},
+      {"8/8/8/8/8/8/8/8 w - -", "", "the board is empty"},
+      {"4k3/8/8/8/8/8/8/4K3 x - - 0 1", "", "the side to move, after the placement, must be w or b, not 'x'"},
+      {"4k3/8/8/8/8/8/8/4K3 W - - 0 1", "", "must be w or b, not 'W'"},
+      {"4k3/8/8/8/8/8/8/4K3", "", "must be w or b (the FEN has none)"},
       {"4k3/4R3/8/8/8/8/8/4K3 w - -", "", "side not to move is in check"},
       {START, "e2e4 e7e5 e4e5", "illegal move e4e5 at half-move 3"},
       {START, "e2e5", "illegal move e2e5 at half-move 1"},
       {START, "e1g1", "illegal move e1g1"},
   };
   for (const auto& r : refused) {
-    const std::string g = game(r.fen, r.moves);
-    EXPECT_EQ(field(g, "ok"), "false") << r.fen << " " << r.moves;
-    EXPECT_NE(g.find(r.error), std::string::npos) << g;
+    for (const int variant : {0, 1}) {
+      const std::string g = game(r.fen, r.moves, variant);
+      EXPECT_EQ(field(g, "ok"), "false") << r.fen << " " << r.moves;
+      EXPECT_NE(g.find(r.error), std::string::npos) << g;
+    }
   }
+  // The core reads the side from the character after the placement: blanks around the fields
+  // are the page's to take out, so that the side it checked is the side the game has.
+  EXPECT_EQ(field(game("  4k3/8/8/8/8/8/8/4K3   b  -  -  3  9 ", ""), "fen"), "\"4k3/8/8/8/8/8/8/4K3 b - - 3 9\"");
 }
 
 std::vector<std::string> iterations;
@@ -188,6 +202,118 @@ TEST(WebSearch, TheLineIsPlayableFromThePosition) {
   }
   // The search leaves nothing behind: the game reads as before.
   EXPECT_EQ(field(game(START, moves, 1), "fen"), "\"rmbq1bmr/pppp1ppp/5k2/4p3/4P3/5K2/PPPP1PPP/RMBQ1BMR w - - 2 3\"");
+}
+
+// A clock for the search that goes on by a few milliseconds at every reading, so that what
+// depends on time happens at the same nodes in every run.
+int64_t fake_now = 0;
+int64_t fake_clock() { return fake_now += 10; }
+
+struct FakeClock {
+  FakeClock() {
+    fake_now = 1000000;
+    tobrik_test_clock = fake_clock;
+  }
+  ~FakeClock() { tobrik_test_clock = nullptr; }
+};
+
+std::vector<std::string> progress;
+
+int64_t number_of(const std::string& json, const char* name) { return std::stoll(field(json, name)); }
+
+// A JSON string's text without its quotes.
+std::string unquoted(const std::string& text) {
+  return text.size() >= 2 ? std::string(text.begin() + 1, text.end() - 1) : text;
+}
+
+TEST(WebSearch, ReportsItsProgressInsideTheIterations) {
+  FakeClock clock;
+  progress.clear();
+  iterations.clear();
+  tobrik_progress_listener = [](const char* json) { progress.push_back(json); };
+  tobrik_iteration_listener = [](const char* json) { iterations.push_back(json); };
+  const std::string s = tobrik_search(0, START, "e2e4 e7e5", 0, 6, 3);
+  tobrik_progress_listener = nullptr;
+  tobrik_iteration_listener = nullptr;
+  ASSERT_EQ(field(s, "ok"), "true") << s;
+  const int64_t total = number_of(s, "ms");
+  ASSERT_GT(total, 2000) << "the fake clock gives the search a few seconds";
+  ASSERT_FALSE(progress.empty());
+  int64_t last_ms = 0;
+  uint64_t last_nodes = 0;
+  for (const std::string& p : progress) {
+    // At most 200 ms of the search's clock pass between two reports (and a reading or two).
+    EXPECT_LE(number_of(p, "ms") - last_ms, 200 + 20) << p;
+    EXPECT_GE(number_of(p, "nodes"), static_cast<int64_t>(last_nodes)) << p;
+    last_ms = number_of(p, "ms");
+    last_nodes = static_cast<uint64_t>(number_of(p, "nodes"));
+    EXPECT_GE(number_of(p, "depth"), 1);
+    EXPECT_LE(number_of(p, "depth"), 6);
+    EXPECT_GE(number_of(p, "number"), 1);
+    EXPECT_LE(number_of(p, "number"), number_of(p, "of"));
+    EXPECT_EQ(number_of(p, "of"), 29) << "the legal moves after 1. e4 e5";
+    // The best so far is a move of the position.
+    EXPECT_EQ(field(game(START, ("e2e4 e7e5 " + unquoted(field(p, "best_uci"))).c_str()), "ok"), "true") << p;
+  }
+  EXPECT_LE(total - last_ms, 200 + 20 * 3);
+  // The best move a stop would play: the search's own best once its iteration is done.
+  EXPECT_EQ(field(progress.back(), "best_uci"), field(s, "best"));
+}
+
+TEST(WebSearch, ADepthSearchStopsAtItsTimeCap) {
+  FakeClock clock;
+  iterations.clear();
+  tobrik_iteration_listener = [](const char* json) { iterations.push_back(json); };
+  const std::string s = tobrik_search(0, START, "d2d4 g8f6 c2c4", 1500, 20, 5);
+  tobrik_iteration_listener = nullptr;
+  ASSERT_EQ(field(s, "ok"), "true") << s;
+  EXPECT_LT(number_of(s, "depth"), 20);
+  EXPECT_GE(number_of(s, "ms"), 1500);
+  EXPECT_LE(number_of(s, "ms"), 1500 + 10 * 4);
+  EXPECT_EQ(field(game(START, ("d2d4 g8f6 c2c4 " + unquoted(field(s, "best"))).c_str()), "ok"), "true");
+}
+
+TEST(WebSearch, AProvenMateIsPlayedWithoutWaitingOutTheTime) {
+  // Ten seconds by the clock, but the mate in two is proven at depth 3 (chess) and the mate
+  // in one at depth 2 (Knightmate: the rook mates the jumping king on the a-file).
+  FakeClock clock;
+  const struct {
+    int variant;
+    const char* fen;
+    const char* mate;
+  } cases[] = {{0, "k7/8/2K5/8/8/8/8/7R w - - 0 1", "2"}, {1, "k7/8/3Q4/8/8/8/8/1R2K3 w - - 0 1", "1"}};
+  for (const auto& c : cases) {
+    const std::string s = tobrik_search(c.variant, c.fen, "", 10000, 0, 1);
+    EXPECT_EQ(field(s, "mate"), c.mate) << s;
+    EXPECT_EQ(field(s, "mate_stop"), "true") << s;
+    EXPECT_LT(number_of(s, "ms"), 1000) << s;
+  }
+}
+
+TEST(WebSearch, LinesGoAsDeepAsTheSearch) {
+  // Each finished iteration's line: the search's own, then the table's, every move legal; the
+  // last one's (these games do not end and repeat no position in it) as long as the depth.
+  const char* games[][2] = {{"", "0"}, {"e2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6", "0"}, {"d2d4 d7d5", "1"}};
+  for (const auto& g : games) {
+    iterations.clear();
+    tobrik_iteration_listener = [](const char* json) { iterations.push_back(json); };
+    const int variant = g[1][0] - '0';
+    const std::string s = tobrik_search(variant, START, g[0], 0, 6, 9);
+    tobrik_iteration_listener = nullptr;
+    ASSERT_EQ(field(s, "ok"), "true") << s;
+    for (const std::string& it : iterations) {
+      const std::string pv = field(it, "pv_uci");
+      std::string line = g[0];
+      int length = 0;
+      for (size_t at = pv.find('"'); at != std::string::npos; at = pv.find('"', pv.find('"', at + 1) + 1)) {
+        if (!line.empty()) line += ' ';
+        line += pv.substr(at + 1, pv.find('"', at + 1) - at - 1);
+        length++;
+        EXPECT_EQ(field(game(START, line.c_str(), variant), "ok"), "true") << line;
+      }
+      if (&it == &iterations.back()) EXPECT_GE(length, 6) << g[0] << ": " << it;
+    }
+  }
 }
 
 TEST(WebSearch, RefusesAFinishedGame) {
