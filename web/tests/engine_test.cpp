@@ -311,7 +311,9 @@ TEST(WebSearch, LinesGoAsDeepAsTheSearch) {
         length++;
         EXPECT_EQ(field(game(START, line.c_str(), variant), "ok"), "true") << line;
       }
-      if (&it == &iterations.back()) EXPECT_GE(length, 6) << g[0] << ": " << it;
+      if (&it == &iterations.back()) {
+        EXPECT_GE(length, 6) << g[0] << ": " << it;
+      }
     }
   }
 }
