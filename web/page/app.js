@@ -239,9 +239,11 @@ async function think() {
     setStatus("error", "The engine found no move: " + result.error)
     return
   }
+  let how = "."
+  if (result.mate_stop) how = "; the mate is proven, so it did not wait out its time."
+  else if (bounds.depth && result.ms >= bounds.movetime) how = `; the ${DEPTH_TIME_CAP} s cap ended it before depth ${bounds.depth}.`
   showPlayed(`Played ${result.san} after ${seconds(result.ms)}: depth ${result.depth} done, ` +
-    `${result.nodes.toLocaleString("en")} nodes` +
-    (result.mate_stop ? "; the mate is proven, so it did not wait out its time." : "."), "search", result)
+    `${result.nodes.toLocaleString("en")} nodes${how}`, "search", result)
   play(result.best)
 }
 
@@ -260,8 +262,9 @@ function moveNow() {
   const p = lastProgress
   stopThinking()
   $("move-now").disabled = true
-  showPlayed(`Moved now: ${move.san}, the best found` + (p ? ` after ${seconds(p.ms)}, in depth ${p.depth}` +
-    ` (at move ${p.number} of ${p.of}), ${p.nodes.toLocaleString("en")} nodes.` : "."), "move-now", {best: move.uci})
+  const where = p ? ` after ${seconds(p.ms)}, in depth ${p.depth} (at move ${p.number} of ${p.of}), ` +
+    `${p.nodes.toLocaleString("en")} nodes` : ""
+  showPlayed(`Moved now: ${move.san}, the best found${where}.`, "move-now", {best: move.uci, ms: p ? p.ms : undefined})
   play(move.uci)
 }
 
@@ -482,6 +485,8 @@ function showPlayed(text, kind, result) {
   line.textContent = text
   line.dataset.kind = kind
   line.dataset.best = result.best
+  line.dataset.ms = result.ms === undefined ? "" : result.ms
+  line.dataset.depth = result.depth === undefined ? "" : result.depth
 }
 
 function showIteration(iteration, startPly) {

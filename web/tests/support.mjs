@@ -2,7 +2,8 @@
 // Debian's chromium driven by puppeteer-core, an independent judge of the rules
 // (fairy-stockfish), and the page read and clicked as a person would.
 import {spawn} from "node:child_process"
-import {accessSync, constants, mkdirSync, mkdtempSync, rmSync} from "node:fs"
+import {accessSync, constants, mkdirSync, mkdtempSync, readFile, rmSync} from "node:fs"
+import {createServer} from "node:http"
 import {tmpdir} from "node:os"
 import path from "node:path"
 import {createInterface} from "node:readline"
@@ -48,6 +49,25 @@ export async function serve() {
   })
   server.stderr.resume()
   return {url: `http://127.0.0.1:${port}/`, close: () => server.kill()}
+}
+
+// Serves the built page on a free port of 127.0.0.1 with the content type typeOf(path) gives
+// each file (a server that does not know the types of the page's files).
+export async function serveWithTypes(typeOf) {
+  const server = createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, "http://x").pathname).replace(/\/$/, "/index.html")
+    const file = path.join(site, path.normalize(name))
+    if (!file.startsWith(site)) {
+      response.writeHead(404).end()
+      return
+    }
+    readFile(file, (error, data) => {
+      if (error) response.writeHead(404).end()
+      else response.writeHead(200, {"Content-Type": typeOf(name)}).end(data)
+    })
+  })
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve))
+  return {url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close()}
 }
 
 // Headless chromium with a profile of its own, away from the network.
@@ -145,8 +165,9 @@ export class Judge {
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms))
 
 // A page of the served site, its errors kept for the test to look at.
-export async function openPage(browser, url) {
+export async function openPage(browser, url, before = null) {
   const page = await browser.newPage()
+  if (before) await before(page)
   await page.setViewport({width: 1200, height: 920})
   page.errors = []
   page.on("pageerror", (e) => page.errors.push(e.message))
