@@ -189,13 +189,18 @@ async function setUp(variant, colour, fen) {
 describe("positions from a FEN", {timeout: 120000}, () => {
   test("a text that is no position, or no position to play, is refused and the game stays", async () => {
     const fenBefore = await page.$eval("#fen", (e) => e.value)
-    for (const [text, error] of [["no position at all", /Not set up: not a position/],
-      ["4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", /side not to move is in check/],
-      ["8/8/8/8/8/8/8/4K3 w - - 0 1", /exactly one king/]]) {
-      await setUp("chess", "w", text)
+    for (const [variant, text, error] of [["chess", "no position at all", /Not set up: not a position/],
+      ["chess", "4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", /side not to move is in check/],
+      ["chess", "8/8/8/8/8/8/8/4K3 w - - 0 1", /exactly one king, and Black has none/],
+      ["knightmate", "4k3/8/8/8/8/8/8/2K1K3 w - - 0 1", /exactly one king, and White has 2/],
+      ["chess", "8/8/8/8/8/8/8/8 w - - 0 1", /the board is empty/],
+      ["chess", "4k3/8/8/8/8/8/8/4K3 x - - 0 1", /the side to move, after the placement, must be w or b, not 'x'/],
+      ["knightmate", "rmbqkbmr/pppppppp/8/8/8/8/PPPPPPPP/RMBQKBMR", /must be w or b \(the FEN has none\)/]]) {
+      await setUp(variant, "w", text)
       await page.waitForFunction(() => document.getElementById("fen-error").textContent !== "")
       assert.match(await page.$eval("#fen-error", (e) => e.textContent), error)
       assert.equal(await page.$eval("#fen", (e) => e.value), fenBefore)
+      if (text.includes(" x ")) await screenshot(page, "fen-refused.png")
       await page.$eval("#fen-error", (e) => { e.textContent = "" })
     }
   })

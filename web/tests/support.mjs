@@ -52,7 +52,8 @@ export async function serve() {
 }
 
 // Serves the built page on a free port of 127.0.0.1 with the content type typeOf(path) gives
-// each file (a server that does not know the types of the page's files).
+// each file (a server that does not know the types of the page's files); a file typeOf gives
+// no type is not found.
 export async function serveWithTypes(typeOf) {
   const server = createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, "http://x").pathname).replace(/\/$/, "/index.html")
@@ -61,9 +62,10 @@ export async function serveWithTypes(typeOf) {
       response.writeHead(404).end()
       return
     }
+    const type = typeOf(name)
     readFile(file, (error, data) => {
-      if (error) response.writeHead(404).end()
-      else response.writeHead(200, {"Content-Type": typeOf(name)}).end(data)
+      if (error || !type) response.writeHead(404).end()
+      else response.writeHead(200, {"Content-Type": type}).end(data)
     })
   })
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve))
