@@ -52,6 +52,8 @@ export async function loadEngine() {
 }
 
 class EngineWorker {
+  // A worker that starts loading at once, and starts the engine once it has come (a promise
+  // of loadEngine's answer).
   constructor(engine) {
     this.worker = new Worker("worker.js")
     this.pending = new Map()
@@ -82,7 +84,8 @@ class EngineWorker {
         this.pending.clear()
       }
     })
-    this.worker.postMessage({type: "start", ...engine})
+    this.ready.catch(() => {})  // told to whoever waits for it; no error of the page's own
+    engine.then((files) => this.worker.postMessage({type: "start", ...files}), () => {})
   }
 
   // Asks a question; reports {iteration, progress} are told the search's reports on the way.
@@ -111,12 +114,12 @@ export class Cancelled extends Error {
 
 export class Engine {
   constructor() {
-    this.ready = loadEngine().then((engine) => {
-      this.engine = engine
-      this.rules = new EngineWorker(engine)
-      this.searcher = new EngineWorker(engine)
-      return Promise.all([this.rules.ready, this.searcher.ready]).then(([version]) => version)
-    })
+    this.engine = loadEngine()
+    this.rules = new EngineWorker(this.engine)
+    this.searcher = new EngineWorker(this.engine)
+    // A worker fails to start only when the engine did not come or the worker did not load:
+    // the engine's own failure tells more.
+    this.ready = this.engine.then(() => Promise.all([this.rules.ready, this.searcher.ready]).then(([version]) => version))
   }
 
   // The game: variant "chess" or "knightmate", the FEN it starts from, its coordinate moves.
