@@ -117,7 +117,7 @@ describe("following and steering the search", {timeout: 240000}, () => {
   test("a proven mate is played at once, not after the time per move (both variants)", async () => {
     await setStrength(page, {movetime: 10})
     for (const [variant, fen, expected] of [["chess", "k7/8/2K5/8/8/8/8/7R w - - 0 1", /^Kb6|^Kc7/],
-      ["knightmate", "k7/8/3Q4/8/8/8/8/1R2K3 w - - 0 1", /^Ra1#$/]]) {
+      ["knightmate", "k7/8/3Q4/8/8/8/8/1R2K3 w - - 0 1", /^R..#$/]]) {
       await setUp(variant, "b", fen)
       await page.waitForFunction(() => document.querySelectorAll("#moves .move[data-uci]").length === 1, {timeout: 30000})
       const line = await page.$eval("#progress", (e) => ({kind: e.dataset.kind, ms: Number(e.dataset.ms), text: e.textContent}))
