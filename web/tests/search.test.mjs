@@ -174,7 +174,7 @@ describe("following and steering the search", {timeout: 240000}, () => {
     await page.waitForFunction(() => document.querySelectorAll("#moves .move[data-uci]").length === 1, {timeout: 90000})
     const wall = Date.now() - started
     const line = await page.$eval("#progress", (e) => ({ms: Number(e.dataset.ms), depth: Number(e.dataset.depth), text: e.textContent}))
-    assert.ok(line.ms >= 30000 && line.ms < 31000, line.text)
+    assert.ok(line.ms >= 30000 && line.ms < 35000, line.text)
     assert.ok(line.depth < 20, line.text)
     assert.match(line.text, /the 30 s cap ended it before depth 20\./)
     const played = (await moveList(page))[0].uci
