@@ -298,8 +298,8 @@ Game replay(Position& pos, int variant, const char* fen, const char* moves) {
   Game g;
   pos.set_variant(variant ? Variant::KNIGHTMATE : Variant::NORMAL);
   // The core reads the side to move from the one character after the placement and takes
-  // anything but b for White: the page asks for w or b there, and gives the core the fields
-  // with single blanks between them.
+  // anything but b for White: the page asks for w or b there (a placement alone has White to
+  // move, as in tobrik-uci), and gives the core the fields with single blanks between them.
   const std::vector<std::string> fields = fen_fields(fen);
   std::string text;
   for (const std::string& f : fields) text += (text.empty() ? "" : " ") + f;
@@ -308,9 +308,9 @@ Game replay(Position& pos, int variant, const char* fen, const char* moves) {
               "king-stepping piece of Knightmate) and digits, and no pawn on the first or last rank";
     return g;
   }
-  if (fields.size() < 2 || (fields[1] != "w" && fields[1] != "b")) {
-    g.error = "not a position: the side to move, after the placement, must be w or b" +
-              (fields.size() < 2 ? std::string(" (the FEN has none)") : ", not '" + fields[1].substr(0, 16) + "'");
+  if (fields.size() >= 2 && fields[1] != "w" && fields[1] != "b") {
+    g.error = "not a position: the side to move, after the placement, must be w or b, not '" +
+              fields[1].substr(0, 16) + "'";
     return g;
   }
   if (const std::string why = unplayable(pos); !why.empty()) {

@@ -195,7 +195,7 @@ describe("positions from a FEN", {timeout: 120000}, () => {
       ["knightmate", "4k3/8/8/8/8/8/8/2K1K3 w - - 0 1", /exactly one king, and White has 2/],
       ["chess", "8/8/8/8/8/8/8/8 w - - 0 1", /the board is empty/],
       ["chess", "4k3/8/8/8/8/8/8/4K3 x - - 0 1", /the side to move, after the placement, must be w or b, not 'x'/],
-      ["knightmate", "rmbqkbmr/pppppppp/8/8/8/8/PPPPPPPP/RMBQKBMR", /must be w or b \(the FEN has none\)/]]) {
+      ["knightmate", "rmbqkbmr/pppppppp/8/8/8/8/PPPPPPPP/RMBQKBMR - KQkq - 0 1", /must be w or b, not '-'/]]) {
       await setUp(variant, "w", text)
       await page.waitForFunction(() => document.getElementById("fen-error").textContent !== "")
       assert.match(await page.$eval("#fen-error", (e) => e.textContent), error)

@@ -145,7 +145,6 @@ TEST(WebGame, RefusedGames) {
       {"8/8/8/8/8/8/8/8 w - -", "", "the board is empty"},
       {"4k3/8/8/8/8/8/8/4K3 x - - 0 1", "", "the side to move, after the placement, must be w or b, not 'x'"},
       {"4k3/8/8/8/8/8/8/4K3 W - - 0 1", "", "must be w or b, not 'W'"},
-      {"4k3/8/8/8/8/8/8/4K3", "", "must be w or b (the FEN has none)"},
       {"4k3/4R3/8/8/8/8/8/4K3 w - -", "", "side not to move is in check"},
       {START, "e2e4 e7e5 e4e5", "illegal move e4e5 at half-move 3"},
       {START, "e2e5", "illegal move e2e5 at half-move 1"},
@@ -161,6 +160,8 @@ TEST(WebGame, RefusedGames) {
   // The core reads the side from the character after the placement: blanks around the fields
   // are the page's to take out, so that the side it checked is the side the game has.
   EXPECT_EQ(field(game("  4k3/8/8/8/8/8/8/4K3   b  -  -  3  9 ", ""), "fen"), "\"4k3/8/8/8/8/8/8/4K3 b - - 3 9\"");
+  // A placement alone has White to move, as in tobrik-uci.
+  EXPECT_EQ(field(game("4k3/8/8/8/8/8/8/4K3", ""), "fen"), "\"4k3/8/8/8/8/8/8/4K3 w - - 0 1\"");
 }
 
 std::vector<std::string> iterations;
