@@ -145,16 +145,19 @@ TEST(ReferenceSearch, MatchesOnTheRarerRules) {
     int depth;
   };
   const Case cases[] = {
-      {"mate in two", false, "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - -", "", 5},
+      {"mate in three", false, "3k4/8/4K3/8/8/8/8/7R w - -", "", 5},
+      {"mated in two", false, "3k4/8/4K3/8/8/8/8/7R b - -", "", 5},
       {"mate in one", false, "6k1/5ppp/8/8/8/8/r4PPP/6K1 b - -", "", 4},
       {"checkmated", false, "R5k1/5ppp/8/8/8/8/8/6K1 b - -", "", 4},
       {"stalemate", false, "7k/5Q2/6K1/8/8/8/8/8 b - -", "", 4},
       {"one legal move", false, "7k/1r6/8/8/7p/p7/P6P/K7 w - -", "", 4},
       {"checks and evasions", false, "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/5Q2/PPPP1PPP/RNB1K1NR w KQkq -", "", 4},
       {"promotions", false, "3r4/2P3k1/8/8/8/8/5Kp1/8 w - -", "", 5},
-      {"en passant", false, "4k3/8/8/8/1p1p4/8/P1P1P3/4K3 w - -", "a2a4 d4d3 e2e4", 4},
+      {"en passant in the tree", false, "4k3/8/8/8/1p1p4/8/P1P1P3/4K3 w - -", "", 5},
+      {"en passant at the root", false, "4k3/8/8/8/1p1p4/8/P1P1P3/4K3 w - -", "e2e4", 4},
       {"castling", false, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "", 4},
-      {"crowded", false, "qqqqkqqq/qqqqqqqq/8/8/8/8/QQQQQQQQ/QQQQKQQQ w - -", "", 2},
+      // Leaves whose quiescence searches run out of their node budget.
+      {"crowded", false, "k7/8/8/1qqqqqq1/1QQQQQQ1/8/8/K7 w - -", "", 2},
       {"repetition", false, "4k3/8/8/8/8/8/4P3/R3K3 w - -", "a1a2 e8d8 a2a1 d8e8 a1a2 e8d8 a2a1", 5},
       {"knightmate checks", true, "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -", "e1d3 e8d6", 4},
       {"knightmate late game", true, "8/3n4/2k5/8/3P4/2N2K2/8/8 w - -", "", 5},
