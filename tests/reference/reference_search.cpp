@@ -181,7 +181,8 @@ int32_t ReferenceSearch::search(int depth, int32_t alpha, int32_t beta) {
   const bool wide = alpha < beta - 1;
   if (wide) pv_.clear();
 
-  // The third occurrence of a position is a draw: the search scores the second as one.
+  // A position that stood twice before on the way here (the game's moves before the root
+  // included) has come for the third time: a draw.
   if (repeated_twice()) return 0;
 
   // The table: an entry of this position searched at least as deep narrows the window by
@@ -203,9 +204,11 @@ int32_t ReferenceSearch::search(int depth, int32_t alpha, int32_t beta) {
   const bool check = in_check(pos_);
   const int child_depth = check ? depth : depth - 1;
 
-  // The moves, best first by their keys: the table's move, then the captures that do not
-  // lose material by a static count, the quiet moves (each raised by its history counter),
-  // and the captures that do.
+  // The moves, highest key first: the table's move, then the captures of a piece worth at
+  // least its taker or undefended (the most valuable victim first), then the quiet moves by
+  // their history counters; a move onto a square the opponent attacks loses its mover's
+  // value from its key, which sends a queen's capture of a defended pawn below the safe
+  // quiet moves.
   MoveEntry moves[MAX_MOVES];
   const int count = generate(moves, 0);
   for (int i = 0; i < count; i++)
