@@ -69,8 +69,10 @@ void ReferenceSearch::clear() {
 // The root: iterative deepening.
 //
 // The root keeps its list of legal moves from iteration to iteration. The first iteration
-// takes them in the generator's order of keys, lowest first; after each iteration the best
-// move stays in front and the others follow by the nodes their searches took, most first.
+// takes them in the generator's order of keys, lowest first (so that the likeliest moves come
+// last: the program has always done so, and the node counts depend on it); after each
+// iteration the best move stays in front and the others follow by the nodes their searches
+// took, most first.
 // Each iteration searches the first move with a window of ASPIRATION around the last score
 // and every later one with a null window at the best score so far, which only asks whether
 // it is better; a move that leaves its window on the wrong side is searched again with the
@@ -81,6 +83,7 @@ Move ReferenceSearch::run(const Position& root, int depth_limit, uint32_t noise_
   noise_seed_ = noise_seed;
   nodes_ = 0;
   iterations_.clear();
+  pv_.clear();
   // The piece-square table is built from the root alone (the kings' squares, the pawn
   // files, the move number, the variant) and holds for the whole search.
   fill_pst(pos_, pst_);
@@ -144,6 +147,7 @@ Move ReferenceSearch::run(const Position& root, int depth_limit, uint32_t noise_
     std::sort(moves.begin() + 1, moves.end(), [](const MoveEntry& a, const MoveEntry& b) { return tried_before(b, a); });
     alpha = best - ASPIRATION;
     beta = best + ASPIRATION;
+    // Here, between iterations, the console also stops once its time budget is spent.
     if (depth + 1 > depth_limit) break;
   }
   score_ = best;
@@ -240,6 +244,8 @@ int32_t ReferenceSearch::search(int depth, int32_t alpha, int32_t beta) {
   if (best == -INF_SCORE) best = check ? -MATE_SCORE : 0;
 
   credit_history(best_move, depth);
+  // The table keeps what the node found over whatever the slot held: the score, the move
+  // and whether the score is exact or only a bound (it failed high or low).
   const int8_t bound = static_cast<int8_t>((alpha0 < best ? 1 : 0) - (best < beta0 ? 1 : 0));
   slot = {static_cast<uint16_t>(key & 0xFFFF), best_move, static_cast<int16_t>(best), bound,
           static_cast<int8_t>(depth)};
