@@ -93,6 +93,7 @@ Move ReferenceSearch::run(const Position& root, int depth_limit, uint32_t noise_
   moves.resize(static_cast<size_t>(generate(moves.data(), 0)));
   std::sort(moves.begin(), moves.end(), [](const MoveEntry& a, const MoveEntry& b) { return tried_before(b, a); });
   if (depth_limit <= 0) {
+    root_moves_.clear();
     score_ = 0;
     return 0;
   }
@@ -150,6 +151,7 @@ Move ReferenceSearch::run(const Position& root, int depth_limit, uint32_t noise_
     // Here, between iterations, the console also stops once its time budget is spent.
     if (depth + 1 > depth_limit) break;
   }
+  root_moves_ = moves;
   score_ = best;
   return best_move;
 }

@@ -47,6 +47,9 @@ class ReferenceSearch {
   const std::vector<Iteration>& iterations() const { return iterations_; }
   int32_t score() const { return score_; }
   uint64_t nodes() const { return nodes_; }
+  // The root's legal moves as the last run left them: the best first, then the others by
+  // the node-count keys of the last iteration (the nodes each move's searches took).
+  const std::vector<MoveEntry>& root_moves() const { return root_moves_; }
   // The history counters, by from * 64 + to.
   const uint16_t* history() const { return history_; }
 
@@ -79,6 +82,7 @@ class ReferenceSearch {
   uint64_t nodes_ = 0;
   uint32_t qsearch_budget_ = 0;  // the expansions left to the quiescence search of this leaf
   std::vector<Move> pv_;   // the principal-variation stack, the deepest move first
+  std::vector<MoveEntry> root_moves_;
   std::vector<Iteration> iterations_;
   int32_t score_ = 0;
 };

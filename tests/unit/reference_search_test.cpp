@@ -87,6 +87,13 @@ struct BothSearches {
     EXPECT_EQ(plain_outcome.score, fast_outcome.score) << name;
     EXPECT_EQ(plain_outcome.nodes, fast_outcome.nodes) << name;
     EXPECT_TRUE(std::equal(fast->history(), fast->history() + 4096, plain->history())) << name;
+    // The root's moves in their order, with the node-count keys of the last iteration.
+    const std::vector<MoveEntry>& plain_root = plain->root_moves();
+    EXPECT_EQ(plain_root.size(), static_cast<size_t>(fast->root_move_count())) << name;
+    for (size_t i = 0; i < plain_root.size() && i < static_cast<size_t>(fast->root_move_count()); i++) {
+      EXPECT_EQ(plain_root[i].move, fast->root_moves()[i].move) << name << ", root move " << i;
+      EXPECT_EQ(plain_root[i].key, fast->root_moves()[i].key) << name << ", root move " << i;
+    }
     return fast_outcome.nodes;
   }
 };
