@@ -22,4 +22,20 @@ void new_game(Game& game) {
   game.random = Random(static_cast<int32_t>(static_cast<uint32_t>(std::time(nullptr))));
 }
 
+void start_afresh(Game& game) {
+  game.position = Position();
+  game.table.clear();
+  game.search->clear_history();
+  game.random = Random();
+  game.computer_side[0] = 0;
+  game.computer_side[1] = 1;
+  game.xboard_mode = false;
+  game.max_depth = START_MAX_DEPTH;
+  game.max_time = START_MAX_TIME;
+  game.quit_requested = false;
+  game.depth_ceiling = MAX_SEARCH_DEPTH;
+  game.search_ceiling = 0;
+  game.searches = 0;
+}
+
 }  // namespace tobrik

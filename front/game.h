@@ -14,6 +14,7 @@
 
 namespace tobrik {
 
+// start_afresh gives every member its value in a new game: a member added here goes there too.
 struct Game {
   Game();
 
@@ -52,5 +53,15 @@ struct Game {
 // The start position; the computer plays Black; the random state reseeded from the clock.
 // The variant, the mode and the limits stay.
 void new_game(Game& game);
+
+// Puts the game, in the memory it holds, back in the state of a game just made (Game()):
+// an empty board in normal chess, the table emptied of what was written to it and of the
+// book, the history counters zero, the random state, the sides, the mode and the limits of
+// a new game. The search keeps its caches, which hold what a position alone gives (checked
+// by its key and stamped with the search and the history counters they belong to), as a
+// program that played on would. For tools that run many sessions, each as a new program
+// (the fuzzer): a new game's 16 MB table and search would take and zero their pages again
+// for every session.
+void start_afresh(Game& game);
 
 }  // namespace tobrik

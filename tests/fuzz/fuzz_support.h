@@ -28,14 +28,20 @@ namespace tobrik::fuzz {
   std::abort();
 }
 
-// Sends standard output to /dev/null: the program's own lines are of no use to the fuzzer
-// and would only slow it.
+// Sends standard output nowhere: the program's own lines are of no use to the fuzzer and
+// would only slow it. The stream stdout names drops what it is given without a system call
+// (the console program makes it unbuffered: a write to /dev/null per line would cost more
+// than many a command that wrote it); the descriptor goes to /dev/null for anything that
+// writes to it directly.
 inline void silence_standard_output() {
   const int null_fd = open("/dev/null", O_WRONLY);
   if (null_fd >= 0) {
     dup2(null_fd, STDOUT_FILENO);
     close(null_fd);
   }
+  static const cookie_io_functions_t dropped = {
+      nullptr, [](void*, const char*, size_t size) { return static_cast<ssize_t>(size); }, nullptr, nullptr};
+  if (std::FILE* sink = fopencookie(nullptr, "w", dropped)) stdout = sink;
 }
 
 // The input as a C string: it ends at the first NUL byte, as the program's reader ends a line.
