@@ -65,20 +65,27 @@ done
 # plugin format and its version, the command, the variants), the command found in
 # /usr/games, and the variants those that the program announces in its feature line: tobrik
 # itself, tobrik-uci through polyglot, as xboard runs it (-fUCI). xboard reads the plugin
-# files of xboard engines in plugins/xboard and those of UCI engines in plugins/uci.
+# files of xboard engines in plugins/xboard and those of UCI engines in plugins/uci. The
+# variants line names normal chess "chess", as fairymax's does, and puts it first: xboard
+# reads no further than the command, and PyChess takes an engine from its plugin file only
+# when that line starts with "chess".
 check_plugin() {  # PROTOCOL PROGRAM COMMAND...: the command runs the program in xboard mode
   local protocol=$1 program=$2; shift 2
   local eng=$root/usr/share/games/plugins/$protocol/$program.eng
   [ "$(sed -n 1p "$eng")" = "plugin spec 0.0" ] || fail "$program.eng does not start with 'plugin spec 0.0'"
   [ "$(sed -n 2p "$eng")" = "$program" ] || fail "the command of $program.eng is '$(sed -n 2p "$eng")'"
   [ "$(wc -l < "$eng")" -eq 3 ] || fail "$program.eng has $(wc -l < "$eng") lines, not 3"
+  case $(sed -n 3p "$eng") in
+    chess | chess,*) ;;
+    *) fail "the variants of $program.eng, '$(sed -n 3p "$eng")', do not start with chess: PyChess skips the file" ;;
+  esac
   local features announced listed
   features=$( (printf 'xboard\nprotover 2\n'; sleep 2; printf 'quit\n') | (cd "$out" && "$@") 2>&1 |
               grep '^feature ')
   announced=$(sed -n 's/.* variants="\([^"]*\)".*/\1/p' <<< "$features" | tr , '\n' | sort | paste -sd,)
-  listed=$(sed -n 3p "$eng" | tr , '\n' | sort | paste -sd,)
+  listed=$(sed -n 3p "$eng" | tr , '\n' | sed 's/^chess$/normal/' | sort | paste -sd,)
   [ -n "$announced" ] || fail "$program announced no variants: $features"
-  [ "$listed" = "$announced" ] || fail "$program.eng lists '$listed', $program announces '$announced'"
+  [ "$listed" = "$announced" ] || fail "$program.eng lists '$listed' (chess as normal), $program announces '$announced'"
   echo "plugin: $protocol/$program.eng: $(sed -n 2p "$eng") plays $(sed -n 3p "$eng")"
 }
 check_plugin xboard tobrik "$root/usr/games/tobrik"
