@@ -21,6 +21,7 @@ import zlib
 
 XBOARD = "/usr/games/xboard"
 FAIRYMAX = "/usr/games/fairymax"
+WITH_HOME = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "with-home")
 THINKING_RE = re.compile(r"^\d+ <first : (\d+) (-?\d+) (\d+) (\d+) ")
 
 
@@ -64,7 +65,10 @@ def main():
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
     log = os.path.join(out, "xboard.log")
-    cmd = [XBOARD, "-fcp", os.path.abspath(tobrik), "-fd", out, "-scp", FAIRYMAX,
+    # xboard with the output directory as the account's home (tools/with-home), so that no
+    # settings file of the account reaches it; Tobrik outside that password view.
+    cmd = [WITH_HOME, out, XBOARD, "-fcp", "env -u LD_PRELOAD " + os.path.abspath(tobrik),
+           "-fd", out, "-scp", FAIRYMAX,
            "-secondComputerString", "", "-xponder", "-mps", "40", "-tc", "1", "-mg", "1",
            "-showThinking", "true", "-engineOutputUp", "true",
            "-settingsFile", os.path.join(out, "xboardrc"), "-saveSettingsOnExit", "false",
