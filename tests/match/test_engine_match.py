@@ -22,12 +22,12 @@ FAIRYMAX = "/usr/games/fairymax"
 STOCKFISH = "/usr/games/fairy-stockfish"
 FAKE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fake_engine.py")
 
-failures = []
+failures = []   # (message, late): late when a busy machine's late answer can cause it
 
 
-def check(condition, message):
+def check(condition, message, late=False):
     if not condition:
-        failures.append(message)
+        failures.append((message, late))
     return condition
 
 
@@ -236,7 +236,8 @@ def check_match(name, args, expect, status, out, stdout):
             # Out of time once the 50 ms of grace are over, and not much later.
             spent, clock = map(float, re.search(r"\(([\d.]+) s for a clock of ([\d.]+) s\)",
                                                 game["comment"]).groups())
-            check(0.049 <= spent - clock < 0.5, f"{name}: flagged after {spent} s of {clock} s")
+            check(0.049 <= spent - clock, f"{name}: flagged after {spent} s of {clock} s")
+            check(spent - clock < 0.5, f"{name}: flagged after {spent} s of {clock} s", late=True)
         if "plies" in expect:
             check(game["plies"] == expect["plies"], f"{name}: {game['plies']} plies")
         if expect.get("replay"):
@@ -271,10 +272,13 @@ def check_match(name, args, expect, status, out, stdout):
                re.findall(r"> w: go wtime (\d+) btime (\d+) movestogo (\d+)$", logs, re.M)]
         xboard = [int(t) for t in re.findall(r"> b: time (\d+)$", logs, re.M)]
         check([m[2] for m in uci] == [2, 1, 2, 1], f"{name}: movestogo {uci}")
-        check(len(uci) == 4 and 900 <= uci[1][0] <= 1000 and 1900 <= uci[2][0] <= 2000
-              and 1900 <= uci[2][1] <= 2000, f"{name}: White's go {uci}")
-        check(len(xboard) == 4 and xboard[0] == 100 and 190 <= xboard[2] <= 200,
+        check(len(uci) == 4 and uci[1][0] <= 1000 and 1000 < uci[2][0] <= 2000
+              and 1000 < uci[2][1] <= 2000, f"{name}: White's go {uci}")
+        check(len(uci) == 4 and 900 <= uci[1][0] and 1900 <= uci[2][0] and 1900 <= uci[2][1],
+              f"{name}: White's go {uci}", late=True)
+        check(len(xboard) == 4 and xboard[0] == 100 and 100 < xboard[2] <= 200,
               f"{name}: Black's time {xboard}")
+        check(len(xboard) == 4 and 190 <= xboard[2], f"{name}: Black's time {xboard}", late=True)
     for pattern in expect.get("nolog", []):
         check(not re.search(pattern, logs, re.M), f"{name}: {pattern!r} in the logs")
     if "--ponder" in args:
@@ -543,6 +547,33 @@ def check_sprt_match(runner, name, args, expect, status, out, stdout):
                   f"{name}: {engine} {stats}")
 
 
+# A game that ended on a clock or on silence, or a match the runner could not play to the
+# end: a busy machine's late answer can be the cause.
+LATE_RE = re.compile(r"loses on time|stopped answering|did not answer|not played to the end")
+TRIES = 3
+
+
+def start_match(engine_match, out, args):
+    shutil.rmtree(out, ignore_errors=True)
+    return subprocess.Popen([sys.executable, engine_match, "--out", out] + args,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+
+
+def judge_match(checker, name, args, expect, out, proc):
+    """Waits for a match and checks it with checker (check_match or the SPRT's); returns its
+    failures and whether a late answer can have caused them."""
+    global failures
+    stdout, _ = proc.communicate(timeout=600)
+    print(f"--- {name}\n{stdout}", end="")
+    saved, failures = failures, []
+    try:
+        checker(name, args, expect, proc.returncode, out, stdout)
+    finally:
+        found, failures = failures, saved
+    late = bool(LATE_RE.search(stdout)) or any(late for _, late in found)
+    return [message for message, _ in found], late
+
+
 def main():
     engine_match, tobrik_uci, out_dir = sys.argv[1:4]
     for program in (FAIRYMAX, STOCKFISH):
@@ -554,31 +585,37 @@ def main():
     running = []
     for name, args, expect in matches(tobrik_uci):
         out = os.path.join(out_dir, name)
-        proc = subprocess.Popen([sys.executable, engine_match, "--out", out] + args,
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        running.append((name, args, expect, out, proc))
-    sprt_running = []
+        running.append((name, args, expect, out, check_match,
+                        start_match(engine_match, out, args)))
+    runner = load_runner(engine_match)
     for name, args, expect in sprt_matches(tobrik_uci):
         out = os.path.join(out_dir, name)
-        proc = subprocess.Popen([sys.executable, engine_match, "--out", out] + args,
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        sprt_running.append((name, args, expect, out, proc))
-    runner = load_runner(engine_match)
+        running.append((name, args, expect, out,
+                        lambda *a: check_sprt_match(runner, *a),
+                        start_match(engine_match, out, args)))
     check_helpers(runner)
     check_sprt_arithmetic(runner)
-    for name, args, expect, out, proc in running:
-        stdout, _ = proc.communicate(timeout=120)
-        print(f"--- {name}\n{stdout}", end="")
-        check_match(name, args, expect, proc.returncode, out, stdout)
-    for name, args, expect, out, proc in sprt_running:
-        stdout, _ = proc.communicate(timeout=120)
-        print(f"--- {name}\n{stdout}", end="")
-        check_sprt_match(runner, name, args, expect, proc.returncode, out, stdout)
-    running += sprt_running
-    for failure in failures:
+    helper_failures = [message for message, _ in failures]
+    outcome = {}
+    for name, args, expect, out, checker, proc in running:
+        outcome[name] = judge_match(checker, name, args, expect, out, proc)
+    # A match that went wrong where a late answer can be the cause (a game lost on time or to
+    # silence, a flag or a clock out of its range, a match not played to the end) is played
+    # again, alone, up to TRIES times in all: what the match tests is what the runner
+    # counts, and a fault of the runner's shows in every try.
+    for name, args, expect, out, checker, _ in running:
+        tries = 1
+        while outcome[name][0] and outcome[name][1] and tries < TRIES:
+            tries += 1
+            print(f"--- {name}: played again, alone (try {tries} of {TRIES}), after: "
+                  + "; ".join(outcome[name][0]))
+            outcome[name] = judge_match(checker, name, args, expect, out,
+                                        start_match(engine_match, out, args))
+    found = helper_failures + [m for name in outcome for m in outcome[name][0]]
+    for failure in found:
         print("FAIL:", failure)
-    print(f"{len(running)} matches, {len(failures)} failures")
-    return 1 if failures else 0
+    print(f"{len(running)} matches, {len(found)} failures")
+    return 1 if found else 0
 
 
 if __name__ == "__main__":

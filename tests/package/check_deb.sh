@@ -80,8 +80,12 @@ check_plugin() {  # PROTOCOL PROGRAM COMMAND...: the command runs the program in
     *) fail "the variants of $program.eng, '$(sed -n 3p "$eng")', do not start with chess: PyChess skips the file" ;;
   esac
   local features announced listed
-  features=$( (printf 'xboard\nprotover 2\n'; sleep 2; printf 'quit\n') | (cd "$out" && "$@") 2>&1 |
-              grep '^feature ')
+  # It quits once it has said done=1 (a minute at most: a busy machine starts it late).
+  local said=$out/features-$program.txt
+  : > "$said"
+  features=$( (printf 'xboard\nprotover 2\n'
+               for _ in $(seq 600); do grep -q '^feature.* done=1' "$said" && break; sleep 0.1; done
+               printf 'quit\n') | (cd "$out" && "$@") 2>&1 | tee "$said" | grep '^feature ')
   announced=$(sed -n 's/.* variants="\([^"]*\)".*/\1/p' <<< "$features" | tr , '\n' | sort | paste -sd,)
   listed=$(sed -n 3p "$eng" | tr , '\n' | sed 's/^chess$/normal/' | sort | paste -sd,)
   [ -n "$announced" ] || fail "$program announced no variants: $features"

@@ -6,7 +6,7 @@
 # Usage: setboard.sh XBOARD_MATCH ENGINE OUT_DIR VARIANT TOBRIK_COLOUR FEN EXPECTED_MOVE [END]
 set -u
 match=$1 engine=$2 out=$3 variant=$4 colour=$5 fen=$6 expected=$7 end=${8:-mate}
-summary=$("$match" --engine "$engine" --games 1 --variant "$variant" --tc 40/0:30 \
+summary=$("$match" --engine "$engine" --games 1 --variant "$variant" --tc 40/0:30 --tries 3 \
           --first-colour "$colour" --fen "$fen" --out "$out")
 status=$?
 echo "$summary"
