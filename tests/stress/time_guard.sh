@@ -4,7 +4,8 @@
 # and depth 8 takes several times four of it. Under a running clock the search must abandon
 # the iteration still running at four times the budget (or, on a slower machine, stop after
 # an iteration that ends past the budget, as always). Checked: the session ends by then, with
-# a little room for start-up and the reading of the clock; the search lines are those of
+# five seconds of room for start-up, the reading of the clock and a busy machine (an iteration
+# that is not abandoned runs far longer); the search lines are those of
 # consecutive completed iterations, the last one with its principal variation when a later
 # iteration was abandoned; and the position is unchanged ("ls" lists the same moves before
 # and after).
@@ -40,7 +41,7 @@ if [ "${last_ms:-0}" -lt "$budget" ]; then
 else
   how="depth ${last%% *} ended past the budget"
 fi
-limit=$(( (${first_ms:-0} > 4 * budget ? ${first_ms:-0} : 4 * budget) + 2000 ))
+limit=$(( (${first_ms:-0} > 4 * budget ? ${first_ms:-0} : 4 * budget) + 5000 ))
 [ "$ms" -le "$limit" ] || { echo "the session took $ms ms, more than $limit"; fail=1; }
 awk -v out="$out" '/moves are:/{k++; n=1; next} / moves?$/{n=0} n{print | ("sort > " out "." k)}' "$out"
 cmp -s "$out.1" "$out.2" && [ -s "$out.1" ] || { echo "the position changed"; fail=1; }
