@@ -7,7 +7,7 @@
 
 #include <cstdio>
 #include <ctime>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -36,14 +36,23 @@ std::pair<Report, std::string> console_test(const std::string& setup) {
     std::fflush(stdout);
   }
   const std::string out = testing::internal::GetCapturedStdout();
+  // A search line: "DEPTH SCORE MS NODES  LINE", the score in pawns with two decimals.
   Report report;
   std::string best;
-  const std::regex line(R"((\d+) ([-+])(\d+)\.(\d\d) \d+ (\d+)  (\S*))");
-  for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator(); ++it) {
-    const std::smatch& m = *it;
-    const int cp = std::stoi(m[3]) * 100 + std::stoi(m[4]);
-    report.emplace_back(std::stoi(m[1]), m[2] == "-" ? -cp : cp, std::stol(m[5]));
-    best = m[6];
+  std::istringstream lines(out);
+  for (std::string text; std::getline(lines, text);) {
+    std::istringstream words(text);
+    int depth = 0;
+    std::string score, ms;
+    long nodes = 0;
+    std::string first;
+    if (!(words >> depth >> score >> ms >> nodes) || score.size() < 5 || (score[0] != '+' && score[0] != '-') ||
+        score[score.size() - 3] != '.')
+      continue;
+    words >> first;  // the line's first move; the first iteration may show none
+    const int cp = std::stoi(score.substr(1, score.size() - 4)) * 100 + std::stoi(score.substr(score.size() - 2));
+    report.emplace_back(depth, score[0] == '-' ? -cp : cp, nodes);
+    if (!first.empty()) best = first;
   }
   for (char& c : best) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   std::erase(best, '=');
@@ -83,13 +92,26 @@ std::pair<Report, std::string> uci_search(const std::string& setup) {
   close(answers[0]);
   std::fclose(in);
 
+  // "info depth D ... score cp X nodes N ...", then "bestmove M ...".
   Report report;
-  const std::regex info(R"(info depth (\d+) .*score cp (-?\d+) nodes (\d+) )");
-  for (auto it = std::sregex_iterator(out.begin(), out.end(), info); it != std::sregex_iterator(); ++it)
-    report.emplace_back(std::stoi((*it)[1]), std::stoi((*it)[2]), std::stol((*it)[3]));
-  std::smatch best;
-  std::regex_search(out, best, std::regex(R"(bestmove (\S+))"));
-  return {report, best.size() > 1 ? best[1].str() : ""};
+  std::string best;
+  std::istringstream lines(out);
+  for (std::string text; std::getline(lines, text);) {
+    std::istringstream words(text);
+    std::string word, kind;
+    int depth = -1, cp = 0;
+    long nodes = -1;
+    words >> word;
+    if (word == "bestmove") words >> best;
+    if (word != "info") continue;
+    while (words >> word) {
+      if (word == "depth") words >> depth;
+      if (word == "score") words >> kind >> cp;
+      if (word == "nodes") words >> nodes;
+    }
+    if (depth > 0 && kind == "cp" && nodes >= 0) report.emplace_back(depth, cp, nodes);
+  }
+  return {report, best};
 }
 
 TEST(UciFirstSearch, IsTheConsolesTestWithTheConsolesTable) {
