@@ -184,10 +184,6 @@ class Position {
   // one made (make_move.h).
   void make_move(Move m);
   void unmake_move();
-  // The same for a plain capture (no MOVE_SPECIAL, an enemy piece on the to-square) whose
-  // pieces' key after it (piece_key) the caller has at hand: the quiescence search's move.
-  void make_capture(Move m, uint64_t piece_key_after);
-  void unmake_capture();
   // The moves made since the setup, and the record of the last one.
   int moves_made() const { return undo_count_; }
   const UndoRecord& last_move() const { return undo_[undo_count_ - 1]; }

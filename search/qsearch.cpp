@@ -15,8 +15,7 @@ inline int32_t Search::qsearch_node(int32_t alpha, int32_t beta, const BothCount
   const int32_t stand_pat = evaluate_in_line(pos_, counts.side[0], counts.side[1], eval_);
   if (stand_pat >= beta || qsearch_nodes_left_ == 0 || pos_.ply() - root_ply_ >= MAX_SEARCH_PLY)
     return stand_pat;
-  return large_qsearch() ? cached_qsearch_moves(alpha, beta, counts, stand_pat, nullptr)
-                         : qsearch_moves(alpha, beta, counts, stand_pat);
+  return qsearch_moves(alpha, beta, counts, stand_pat);
 }
 
 // The same for the child that a legal move m (any kind but en passant) leads to, taken
@@ -29,32 +28,8 @@ inline int32_t Search::qsearch_node(int32_t alpha, int32_t beta, const BothCount
   const int32_t stand_pat = side_score(view, terms + control_term(counts.side[0], counts.side[1]));
   if (stand_pat >= beta || qsearch_nodes_left_ == 0 || view.ply - root_ply_ >= MAX_SEARCH_PLY) return stand_pat;
   pos_.make_move(m);
-  const int32_t score = large_qsearch() ? cached_qsearch_moves(alpha, beta, counts, stand_pat, nullptr)
-                                        : qsearch_moves(alpha, beta, counts, stand_pat);
+  const int32_t score = qsearch_moves(alpha, beta, counts, stand_pat);
   pos_.unmake_move();
-  return score;
-}
-
-// The same for a child whose counts, their control term and its static terms the cache's
-// entry holds. A child known to have no captures ends as its move loop would, without its
-// move made.
-[[gnu::always_inline]] inline int32_t Search::cached_qsearch_child(int32_t alpha, int32_t beta, CachedNode& node,
-                                                                   Move m, int32_t terms, uint64_t pieces_after) {
-  nodes_++;
-  if (stop_poll_due() && poll_stop()) return 0;
-  const int ply = pos_.ply() + 1;
-  const int32_t stand_pat = side_score(ply, terms + node.control);
-  if (stand_pat >= beta || qsearch_nodes_left_ == 0 || ply - root_ply_ >= MAX_SEARCH_PLY) return stand_pat;
-  if (node.capture_count == 0 &&
-      node.castle_flags == (pos_.castle_flags() & ~(castle_mask[move_from(m)] | castle_mask[move_to(m)]))) {
-    qsearch_nodes_left_--;
-    return stand_pat;
-  }
-  // The child's own copy of its counts: the entry may go to another position below it.
-  const BothCounts counts = node.counts;
-  pos_.make_capture(m, pieces_after);
-  const int32_t score = cached_qsearch_moves(alpha, beta, counts, stand_pat, &node);
-  pos_.unmake_capture();
   return score;
 }
 
@@ -131,65 +106,6 @@ inline int32_t Search::qsearch_node(int32_t alpha, int32_t beta, const BothCount
   return true;
 }
 
-// The same in a large quiescence search, through the cache for a plain move: a child it
-// holds takes its counts and terms from there, and its score is then the exact one, which
-// changes nothing either where the bound would have told that.
-[[gnu::always_inline]] inline bool Search::cached_child_ahead(int32_t alpha, int32_t beta, int32_t floor,
-                                                              const BothCounts& counts, Move m, int piece, int victim,
-                                                              Bitboard occupied, bool look, int32_t& score,
-                                                              uint64_t node_pieces, uint64_t key_mix) {
-  if (m & MOVE_SPECIAL)
-    return child_ahead(alpha, beta, floor, counts, m, piece, victim, occupied, look, score, nullptr, nullptr);
-  const int side = pos_.side_to_move();
-  const int from = move_from(m), to = move_to(m);
-  if (look && is_king(piece) && pos_.pieces(side, WHITE_KING) == bit(from)) {
-    if (king_lands_attacked(counts, m, side)) return false;  // the one king's move
-    look = false;
-  }
-  const uint64_t pieces_after = node_pieces ^ both_keys[piece][from] ^ both_keys[piece][to] ^ both_keys[victim][to];
-  const uint64_t key = pieces_after ^ key_mix;
-  const Bitboard after = (occupied ^ bit(from)) | bit(to);
-  CachedNode& node = node_cache_.slot(key);
-  bool known = node.key == key && node.occupied == after;
-  if (look) {
-    if (!known) fill_entry(node, key, after, counts, m, piece, victim, occupied);
-    known = true;
-    if (king_attacked_after(pos_, m, piece, node.counts.side[side ^ 1])) return false;
-  }
-  int32_t terms;
-  if (known && node.terms_search == search_number_) {
-    terms = node.terms;
-  } else {
-    // The key after the move is the low half of the pieces' keys, with the side to move's.
-    const EvalView view =
-        eval_view_after(pos_, from, to, piece, victim, static_cast<uint32_t>(pieces_after) ^ side_key(side ^ 1));
-    terms = static_terms(view, eval_);
-    const bool low = counted_low(alpha, floor, terms, m, piece, victim, look, nullptr, score);
-    if (!known && low) return true;  // not worth keeping
-    if (!known) fill_entry(node, key, after, counts, m, piece, victim, occupied);
-    node.terms = terms;
-    node.terms_search = search_number_;
-    if (low) return true;
-  }
-  score = -cached_qsearch_child(-beta, -alpha, node, m, terms, pieces_after);
-  return true;
-}
-
-// Fills the cache's entry with the position that plain move m of piece, onto a square that
-// holds victim, leads to (its key and occupancy given): its counts, from the counts and the
-// occupancy before the move, and their control term.
-[[gnu::always_inline]] inline void Search::fill_entry(CachedNode& node, uint64_t key, Bitboard after,
-                                                      const BothCounts& counts, Move m, int piece, int victim,
-                                                      Bitboard occupied) {
-  node.key = key;
-  node.occupied = after;
-  node.counts = counts;
-  count_move_ahead(pos_, node.counts, m, piece, victim, occupied);
-  node.control = control_term(node.counts.side[0], node.counts.side[1]);
-  node.terms_search = 0;
-  node.capture_count = CAPTURES_UNKNOWN;
-}
-
 // Sets aside the low leaves among the moves first..last of the move stack (the node's, whose
 // children are leaves, none of them at the fifty-move count) and keeps the others there, in
 // the slice from first that it returns the end of.
@@ -261,54 +177,23 @@ bool Search::look_at_low_leaves(const BothCounts& counts, QuietControlBound& qui
   return count_nodes(n - looked_at);
 }
 
-// The rest of a node whose static score stays below beta: its captures, one by one. In a
-// large quiescence search (cached) the node's captures come from the cache's entry of its
-// position (node, nullptr for none) when it holds them, or go there, and its children come
-// through the cache.
-template <bool cached>
-[[gnu::always_inline]] inline int32_t Search::moves_of_node(int32_t alpha, int32_t beta, const BothCounts& counts,
-                                                            int32_t stand_pat, CachedNode* node) {
+// The rest of a node whose static score stays below beta: its captures, one by one.
+// Compiled twice, once with the processor's population count where it has one: the
+// evaluation inlined into it counts with it.
+TOBRIK_POPCOUNT_CLONES
+int32_t Search::qsearch_moves(int32_t alpha, int32_t beta, const BothCounts& counts, int32_t stand_pat) {
   qsearch_nodes_left_--;
 
   const int side = pos_.side_to_move();
   const int base = move_sp_;
   const Bitboard enemy_attacks = attacked_squares(counts.side[side ^ 1]);
-  MoveEntry* const first = moves_ + base;
-  // The entry's captures, and its king guard with them, are known; or are to be kept.
-  bool known = false, keep = false;
-  if (cached && node && node->capture_count != CAPTURES_UNKNOWN && node->castle_flags == pos_.castle_flags()) {
-    // The captures the cache keeps, with the history counters of now.
-    if (node->history_version == history_version_) {
-      for (int i = 0; i < node->capture_count; i++) first[i] = node->captures[i];
-    } else {
-      for (int i = 0; i < node->capture_count; i++) {
-        const Move m = node->captures[i].move;
-        first[i] = {m, static_cast<uint16_t>(base_of_key(node->captures[i].key) | history_[m & SQUARES_MASK])};
-      }
-    }
-    move_sp_ = base + node->capture_count;
-    known = true;
-  } else {
-    const MoveEntry* const last =
-        generate_captures(pos_, enemy_attacks, history_, first, attacked_squares(counts.side[side]));
-    move_sp_ = static_cast<int>(last - moves_);
-    if (cached && node && last - first <= CACHED_CAPTURES) {
-      node->castle_flags = pos_.castle_flags();
-      node->capture_count = static_cast<uint8_t>(last - first);
-      for (int i = 0; i < node->capture_count; i++) node->captures[i] = first[i];
-      node->history_version = history_version_;
-      keep = true;
-    }
-  }
+  move_sp_ = static_cast<int>(
+      generate_captures(pos_, enemy_attacks, history_, moves_ + base, attacked_squares(counts.side[side])) - moves_);
 
   int32_t best = stand_pat;
   if (move_sp_ == base) return best;
-  const KingGuard guard =
-      known ? node->guard : KingGuard(pos_, (enemy_attacks & bit(king_square_of(pos_, side))) != 0);
-  if (keep) node->guard = guard;
+  const KingGuard guard(pos_, (enemy_attacks & bit(king_square_of(pos_, side))) != 0);
   const Bitboard occupied = pos_.occupied();
-  // The cache's key of a child: its pieces' key with the mix of its side and the variant.
-  const uint64_t node_pieces = pos_.piece_key(), key_mix = node_cache_key(0, side ^ 1, variant_key(pos_.knightmate()));
   while (move_sp_ > base) {
     const Move m = take_best(moves_ + base, moves_ + move_sp_);
     move_sp_--;
@@ -318,10 +203,7 @@ template <bool cached>
     if (verdict == KingGuard::ILLEGAL) continue;
     const bool look = verdict == KingGuard::LOOK;
     int32_t score;
-    if (cached ? !cached_child_ahead(alpha, beta, best, counts, m, piece, victim, occupied, look, score,
-                                     node_pieces, key_mix)
-               : !child_ahead(alpha, beta, best, counts, m, piece, victim, occupied, look, score, nullptr, nullptr))
-      continue;
+    if (!child_ahead(alpha, beta, best, counts, m, piece, victim, occupied, look, score, nullptr, nullptr)) continue;
     if (stopped_) {
       move_sp_ = base;
       return 0;
@@ -338,18 +220,6 @@ template <bool cached>
     }
   }
   return best;
-}
-
-// The two kinds of move loop, each compiled twice, once with the processor's population
-// count where it has one: the evaluation inlined into them counts with it.
-TOBRIK_POPCOUNT_CLONES
-int32_t Search::qsearch_moves(int32_t alpha, int32_t beta, const BothCounts& counts, int32_t stand_pat) {
-  return moves_of_node<false>(alpha, beta, counts, stand_pat, nullptr);
-}
-TOBRIK_POPCOUNT_CLONES
-int32_t Search::cached_qsearch_moves(int32_t alpha, int32_t beta, const BothCounts& counts, int32_t stand_pat,
-                                     CachedNode* node) {
-  return moves_of_node<true>(alpha, beta, counts, stand_pat, node);
 }
 
 // One node, with both sides' attack counts of its position at hand. Compiled twice, as the

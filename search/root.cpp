@@ -66,10 +66,6 @@ void Search::start(const Position& root, uint32_t noise_seed) {
   node_limit_ = 0;
   qsearch_nodes_left_ = QSEARCH_NODE_BUDGET;
   eval_.noise_seed = noise_seed;
-  if (++search_number_ == 0) {
-    node_cache_.forget_terms();
-    search_number_ = 1;
-  }
   seldepth_ = 0;
   published_nodes_.store(0, std::memory_order_relaxed);
   hard_deadline_fixed_ = false;

@@ -10,14 +10,6 @@ Search::Search(TranspositionTable& table) : table_(table) {}
 
 void Search::clear_history() {
   for (uint16_t& c : history_) c = 0;
-  history_changed();
-}
-
-void Search::history_changed() {
-  if (++history_version_ == 0) {
-    node_cache_.forget_history_versions();
-    history_version_ = 1;
-  }
 }
 
 // Two earlier occurrences of the key with the same side to move since the last
@@ -36,7 +28,6 @@ void Search::credit_history(Move best_move, int32_t depth) {
   counter = static_cast<uint16_t>(counter + depth * depth);
   if (counter > 511)
     for (uint16_t& c : history_) c = static_cast<uint16_t>(c >> 4);
-  history_changed();
 }
 
 // The moves a full-width node brings to the top of its list one by one before it sorts the rest.

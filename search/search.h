@@ -14,7 +14,6 @@
 #include "position/move.h"
 #include "position/position.h"
 #include "position/processor.h"
-#include "search/node_cache.h"
 #include "search/table.h"
 
 namespace tobrik {
@@ -35,9 +34,6 @@ constexpr int64_t HARD_LIMIT_FACTOR = 4;
 // crowded with pieces that can capture each other or promote would otherwise stall the
 // search for hours.
 constexpr uint32_t QSEARCH_NODE_BUDGET = 16384;
-// Past this many expansions below one leaf, a quiescence search goes through the node cache
-// (see Search::large_qsearch).
-constexpr uint32_t CACHE_AFTER_EXPANSIONS = 2;
 
 // The search can be stopped inside an iteration. The clock is read only every so many nodes
 // (a mask of the node counter), and once the search has stopped every node returns at once,
@@ -263,27 +259,12 @@ class Search {
   int32_t qsearch_node(int32_t alpha, int32_t beta, const BothCounts& counts);
   int32_t qsearch_child(int32_t alpha, int32_t beta, const BothCounts& counts, Move m, const EvalView& view,
                         int32_t terms);
-  int32_t cached_qsearch_child(int32_t alpha, int32_t beta, CachedNode& node, Move m, int32_t terms,
-                               uint64_t pieces_after);
   int32_t child_terms(Move m, int piece, int victim, NodeStructure* structure, EvalView& view);
   bool counted_low(int32_t alpha, int32_t floor, int32_t terms, Move m, int piece, int victim, bool look,
                    QuietControlBound* quiet, int32_t& score);
   bool king_lands_attacked(const BothCounts& counts, Move m, int side);
-  bool cached_child_ahead(int32_t alpha, int32_t beta, int32_t floor, const BothCounts& counts, Move m, int piece,
-                          int victim, Bitboard occupied, bool look, int32_t& score, uint64_t node_pieces,
-                          uint64_t key_mix);
-  void fill_entry(CachedNode& node, uint64_t key, Bitboard after, const BothCounts& counts, Move m, int piece,
-                  int victim, Bitboard occupied);
-  template <bool cached>
-  int32_t moves_of_node(int32_t alpha, int32_t beta, const BothCounts& counts, int32_t stand_pat, CachedNode* node);
   TOBRIK_POPCOUNT_CLONES int32_t qsearch_moves(int32_t alpha, int32_t beta, const BothCounts& counts,
                                                int32_t stand_pat);
-  TOBRIK_POPCOUNT_CLONES int32_t cached_qsearch_moves(int32_t alpha, int32_t beta, const BothCounts& counts,
-                                                      int32_t stand_pat, CachedNode* node);
-  // A quiescence search below one leaf of the full-width search that has expanded this many
-  // nodes meets the same positions again and again (the same captures in another order):
-  // from then on it keeps what it works out of them in the cache, and looks there first.
-  bool large_qsearch() const { return qsearch_nodes_left_ <= QSEARCH_NODE_BUDGET - CACHE_AFTER_EXPANSIONS; }
   TOBRIK_POPCOUNT_CLONES int32_t counted_node(int32_t alpha, int32_t beta, const BothCounts& counts);
   bool child_ahead(int32_t alpha, int32_t beta, int32_t floor, const BothCounts& counts, Move m, int piece,
                    int victim, Bitboard occupied, bool look, int32_t& score, NodeStructure* structure,
@@ -355,15 +336,7 @@ class Search {
   int pv_sp_ = 0;
   Move pv_[PV_STACK_SIZE];
   uint16_t history_[4096] = {};
-  // The version of the history counters: it changes whenever they do (from 1 on; see
-  // CachedNode::history_version).
-  uint32_t history_version_ = 1;
-  void history_changed();
   PawnCache pawns_;
-  NodeCache node_cache_;
-  // The number of this search among the searches of the object (from 1): the cache's static
-  // terms hold for the search that wrote them alone (the square values and the noise change).
-  uint16_t search_number_ = 0;
   EvalContext eval_{pawns_, 0};
   int low_leaf_count_ = 0;
   LowLeaf low_leaves_[MAX_MOVES];

@@ -322,45 +322,5 @@ TEST(MakeMove, KindsOfMoves) {
   EXPECT_EQ(castling_rook_to(sq("e8"), sq("c8")), sq("d8"));
 }
 
-// A plain capture made with the pieces' key it leads to, as the quiescence search makes it,
-// leaves what make_move leaves (the key of the pieces included), and its unmake restores
-// everything: every plain capture of tactical positions, and of the captures after them.
-TEST(MakeMove, CaptureWithItsKeyActsAsMakeMove) {
-  const struct {
-    const char* fen;
-    bool knightmate;
-  } cases[] = {
-      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", false},
-      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", true},
-      {"r1bqk2r/ppp2ppp/2n2n2/3pp3/1b1PP3/2N2N2/PPP2PPP/R1BQKB1R b KQkq -", false},
-  };
-  int captures = 0;
-  for (const auto& c : cases) {
-    Position pos = position_of(c.fen, c.knightmate);
-    prepare_pst(pos);
-    const auto each_capture = [&](Position& at, auto&& then) {
-      for (const MoveEntry& e : generated(at)) {
-        const Move m = e.move;
-        const int from = move_from(m), to = move_to(m), piece = at.piece_on(from), victim = at.piece_on(to);
-        if ((m & MOVE_SPECIAL) || victim == EMPTY) continue;
-        const PositionSnapshot before = PositionSnapshot::of(at);
-        Position made = at;
-        made.make_move(m);
-        at.make_capture(m, at.piece_key() ^ both_keys[piece][from] ^ both_keys[piece][to] ^ both_keys[victim][to]);
-        captures++;
-        EXPECT_EQ(PositionSnapshot::of(at), PositionSnapshot::of(made)) << text_of(made, m);
-        EXPECT_EQ(at.piece_key(), made.piece_key());
-        EXPECT_TRUE(at.sets_match_board());
-        then(at);
-        at.unmake_capture();
-        EXPECT_EQ(PositionSnapshot::of(at), before);
-        EXPECT_TRUE(at.sets_match_board());
-      }
-    };
-    each_capture(pos, [&](Position& after) { each_capture(after, [](Position&) {}); });
-  }
-  EXPECT_GT(captures, 100);
-}
-
 }  // namespace
 }  // namespace tobrik::testing

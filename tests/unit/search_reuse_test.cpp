@@ -1,6 +1,6 @@
-// The quiescence search's cache of positions lives as long as its search object: whatever
-// earlier searches left in it (another variant, other castling rights, another noise seed,
-// the same position), a search counts the nodes, scores and chooses the move of a fresh one.
+// A search object lives across searches: whatever earlier searches left in it (another
+// variant, other castling rights, another noise seed, the same position), a search counts
+// the nodes, scores and chooses the move of a fresh one.
 #include <gtest/gtest.h>
 
 #include "search_helpers.h"
@@ -41,7 +41,7 @@ constexpr Case CASES[] = {
     {WITH_RIGHTS, false, 8},    {OPEN_CENTRE, false, 7}, {OPEN_CENTRE, true, 8}, {OPEN_CENTRE, false, 8},
 };
 
-TEST(NodeCache, EarlierSearchesChangeNothing) {
+TEST(SearchObject, EarlierSearchesChangeNothing) {
   std::vector<Outcome> fresh;
   for (const Case& c : CASES) {
     Engine engine;
@@ -53,20 +53,6 @@ TEST(NodeCache, EarlierSearchesChangeNothing) {
       SCOPED_TRACE(::testing::Message() << "round " << round << ", case " << i);
       EXPECT_EQ(search(reused, CASES[i], 4), fresh[i]);
     }
-}
-
-// The static terms the cache keeps hold for the search that found them alone, however many
-// searches come between (the searches are numbered, and the numbers come round again).
-TEST(NodeCache, TermsOfAnEarlierSearchStayUnusedWhenItsNumberComesBack) {
-  const Case first{OPEN_CENTRE, false, 7}, later{OPEN_CENTRE, false, 8};
-  Engine fresh_engine;
-  const Outcome fresh = search(fresh_engine, later, 3);
-  Engine reused;
-  search(reused, first, 3);
-  SearchLimits nothing;
-  nothing.depth = 0;
-  for (int i = 0; i < 65533; i++) reused.search->run(Position(), nothing);
-  for (int i = 0; i < 4; i++) EXPECT_EQ(search(reused, later, 3), fresh) << i;
 }
 
 }  // namespace
