@@ -254,24 +254,32 @@ class Search {
   bool is_repetition(uint32_t key) const;
   void credit_history(Move best_move, int32_t depth);
 
-  // The quiescence search (qsearch.cpp). The functions compiled twice are called from that
-  // file alone: the others call qsearch_leaf and qsearch_leaf_ahead.
+  // The quiescence search and the leaves of the full-width search (search.cpp too). What a
+  // node's move loop hands each child it searches ahead of the child's move: the node's
+  // window (its side's), the best score so far, its counts and occupancy, and for a
+  // full-width node the structure terms and the quiet control bound its leaves share (none
+  // in the quiescence search).
+  struct NodeContext {
+    int32_t alpha, beta, best;
+    const BothCounts& counts;
+    Bitboard occupied;
+    NodeStructure* structure;
+    QuietControlBound* quiet;
+  };
+  // One move of such a node: the move, the pieces on its from- and to-squares before it, and
+  // whether the king guard asks for a look at the mover's king after it.
+  struct ChildMove {
+    Move move;
+    int piece, victim;
+    bool look;
+  };
   int32_t qsearch_node(int32_t alpha, int32_t beta, const BothCounts& counts);
   int32_t qsearch_child(int32_t alpha, int32_t beta, const BothCounts& counts, Move m, const EvalView& view,
                         int32_t terms);
-  int32_t child_terms(Move m, int piece, int victim, NodeStructure* structure, EvalView& view);
-  bool counted_low(int32_t alpha, int32_t floor, int32_t terms, Move m, int piece, int victim, bool look,
-                   QuietControlBound* quiet, int32_t& score);
+  int32_t child_terms(const NodeContext& node, const ChildMove& c, EvalView& view);
+  bool counted_low(const NodeContext& node, const ChildMove& c, int32_t terms, int32_t& score);
   bool king_lands_attacked(const BothCounts& counts, Move m, int side);
-  TOBRIK_POPCOUNT_CLONES int32_t qsearch_moves(int32_t alpha, int32_t beta, const BothCounts& counts,
-                                               int32_t stand_pat);
-  TOBRIK_POPCOUNT_CLONES int32_t counted_node(int32_t alpha, int32_t beta, const BothCounts& counts);
-  bool child_ahead(int32_t alpha, int32_t beta, int32_t floor, const BothCounts& counts, Move m, int piece,
-                   int victim, Bitboard occupied, bool look, int32_t& score, NodeStructure* structure,
-                   QuietControlBound* quiet);
-  TOBRIK_POPCOUNT_CLONES bool counted_leaf(int32_t alpha, int32_t beta, int32_t floor, const BothCounts& counts,
-                                           Move m, int piece, int victim, Bitboard occupied, bool look,
-                                           int32_t& score, NodeStructure& structure, QuietControlBound& quiet);
+  bool child_ahead(const NodeContext& node, ChildMove c, int32_t& score);
   // A quiet leaf of a full-width node that cannot raise alpha (the bound on its score, from
   // the node's side, is no higher): it stands pat whatever the window, so that where it comes
   // in the order matters only for ties of the best score. Such leaves are set aside from the
@@ -284,20 +292,22 @@ class Search {
     Move move;
     uint8_t piece;
   };
+  bool count_low_leaves_before(uint32_t order);
+  bool count_nodes(int n);
+  // The entries of the leaf machinery, each compiled twice, once with the processor's
+  // population count (the evaluation is inlined into them); the loader picks the copies.
+  // Called only from search.cpp, which defines them: the compiler puts the choice of copy
+  // beside every call in another file, where the copies are not known.
+  TOBRIK_POPCOUNT_CLONES int32_t qsearch_moves(int32_t alpha, int32_t beta, const BothCounts& counts,
+                                               int32_t stand_pat);
+  TOBRIK_POPCOUNT_CLONES int32_t counted_node(int32_t alpha, int32_t beta, const BothCounts& counts);
+  TOBRIK_POPCOUNT_CLONES bool counted_leaf(const NodeContext& node, const ChildMove& c, int32_t& score);
   TOBRIK_POPCOUNT_CLONES int split_low_leaves(int first, int last, int32_t alpha, const KingGuard& guard,
                                               NodeStructure& structure, QuietControlBound& quiet);
   TOBRIK_POPCOUNT_CLONES bool look_at_low_leaves(const BothCounts& counts, QuietControlBound& quiet, int32_t& best,
                                                  Move& best_move, uint32_t& best_order);
-  int set_aside_low_leaves(int first, int last, int32_t alpha, const KingGuard& guard, NodeStructure& structure,
-                           QuietControlBound& quiet);
-  bool finish_low_leaves(const BothCounts& counts, QuietControlBound& quiet, int32_t& best, Move& best_move,
-                         uint32_t& best_order);
-  bool count_low_leaves_before(uint32_t order);
-  bool count_nodes(int n);
+  // The quiescence search of a leaf of the full-width search, with a fresh node budget.
   int32_t qsearch_leaf(int32_t alpha, int32_t beta, const BothCounts& counts);
-  bool qsearch_leaf_ahead(int32_t alpha, int32_t beta, int32_t floor, const BothCounts& counts, Move m, int piece,
-                          int victim, Bitboard occupied, bool look, int32_t& score, NodeStructure& structure,
-                          QuietControlBound& quiet);
 
   // The root (root.cpp).
   int32_t search_root_move(Move m, int32_t d, int32_t alpha, int32_t beta, const BothCounts& counts);
