@@ -241,9 +241,14 @@ MoveEntry* generate_moves(const Position& pos, Bitboard attacked, uint16_t thres
   // Quiet moves have a base key of at most QUIET_KEY: above it only captures can reach the
   // threshold (and the promotions and castling that are kept whatever their key).
   if (threshold > QUIET_KEY) {
-    // Every capture found reaches CAPTURE_KEY: only a higher threshold leaves some out.
-    return threshold <= CAPTURE_KEY ? generate_captures(pos, attacked, history, out, reach)
-                                    : captures<Keep::REACHING>(pos, attacked, threshold, history, out, reach);
+    // Every capture found reaches CAPTURE_KEY: only a higher threshold (which no search
+    // asks for) leaves some out, those below it.
+    MoveEntry* const end = generate_captures(pos, attacked, history, out, reach);
+    if (threshold <= CAPTURE_KEY) return end;
+    MoveEntry* kept = out;
+    for (const MoveEntry* e = out; e < end; e++)
+      if (base_of_key(e->key) >= threshold || base_of_key(e->key) < CAPTURE_KEY) *kept++ = *e;
+    return kept;
   }
   return generate<Keep::REACHING>(pos, attacked, threshold, history, out);
 }

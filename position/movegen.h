@@ -60,16 +60,12 @@ MoveEntry* generate_all_moves(const Position& pos, Bitboard attacked, const uint
 MoveEntry* generate_captures(const Position& pos, Bitboard attacked, const uint16_t* history, MoveEntry* out,
                              Bitboard reach = ~Bitboard{0});
 
-// The moves a full generation (threshold 0) gives in two parts: those whose key reaches
-// CAPTURE_KEY, which come before every quiet move, with the promotions and castling (the
-// generator's moves at that threshold); and all moves with a key below CAPTURE_KEY, which
-// come after them. Together they are the full generation's moves once each, keys alike,
-// the promotions and castling twice (their keys are below CAPTURE_KEY). reach: as for
-// generate_moves; the squares the side to move attacks leave out no capture.
-inline MoveEntry* generate_good_captures(const Position& pos, Bitboard attacked, const uint16_t* history,
-                                         MoveEntry* out, Bitboard reach = ~Bitboard{0}) {
-  return generate_captures(pos, attacked, history, out, reach);
-}
+// The moves a full generation (threshold 0) gives in two parts: generate_captures' moves,
+// those whose key reaches CAPTURE_KEY, which come before every quiet move, with the
+// promotions and castling; and, here, all moves with a key below CAPTURE_KEY, which come
+// after them. Together they are the full generation's moves once each, keys alike, the
+// promotions and castling twice (their keys are below CAPTURE_KEY). With the squares the
+// side to move attacks as generate_captures' reach, the first part leaves out no capture.
 MoveEntry* generate_all_but_good_captures(const Position& pos, Bitboard attacked, const uint16_t* history,
                                           MoveEntry* out);
 

@@ -324,8 +324,8 @@ int32_t Search::search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCoun
   // before every quiet move: a cut by one of them spares generating the rest. Its children
   // leave the history counters alone, so the rest get the keys they would have got at once.
   bool captures_first = table_move == 0 && child_depth == 0;
-  move_sp_ = static_cast<int>((captures_first ? generate_good_captures(pos_, attacked, history_, moves_ + base,
-                                                                       attacked_squares(counts.side[side]))
+  move_sp_ = static_cast<int>((captures_first ? generate_captures(pos_, attacked, history_, moves_ + base,
+                                                                  attacked_squares(counts.side[side]))
                                               : generate_all_moves(pos_, attacked, history_, moves_ + base)) -
                               moves_);
   if (table_move)

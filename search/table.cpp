@@ -60,12 +60,4 @@ BookEntry TranspositionTable::book(int i) const {
   return {static_cast<uint32_t>(w), static_cast<uint16_t>(w >> 32), static_cast<uint16_t>(w >> 48)};
 }
 
-void TranspositionTable::load_book(const BookEntry* entries, int32_t count) {
-  clear();
-  const int32_t n = static_cast<int32_t>(std::min<uint64_t>(count < 0 ? 0 : count, word_count_));
-  for (int32_t i = 0; i < n; i++)
-    words_[i] = uint64_t{entries[i].key} | uint64_t{entries[i].move} << 32 | uint64_t{entries[i].weight} << 48;
-  book_size_ = book_written_ = n;
-}
-
 }  // namespace tobrik

@@ -107,11 +107,11 @@ class TranspositionTable {
   // The book: book_size entries sorted by key from the start of the memory; 0 for none.
   int32_t book_size() const { return book_size_; }
   BookEntry book(int i) const;
-  // Puts a book into the memory (the entries sorted by key), at most BOOK_ROOM of them.
-  void load_book(const BookEntry* entries, int32_t count);
   void drop_book() { book_size_ = 0; }
 
  private:
+  // The tests' books (tests/unit/book_loader.h): no program loads one.
+  friend struct TestBookLoader;
   // The 16 bits of a wide key below the slot's.
   uint16_t check_of(uint64_t key) const { return static_cast<uint16_t>(key >> (48 - slot_bits_)); }
   SharedWord word(uint64_t slot) const { return {words_.get()[slot]}; }

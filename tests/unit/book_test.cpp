@@ -7,6 +7,7 @@
 
 #include "position/notation.h"
 #include "search/book.h"
+#include "book_loader.h"
 #include "support.h"
 
 namespace tobrik::testing {
@@ -34,7 +35,7 @@ class BookTest : public ::testing::Test {
   void make_book(const std::vector<BookEntry>& entries) {
     for (size_t i = 1; i < entries.size(); i++)
       if (entries[i - 1].key > entries[i].key) ADD_FAILURE() << "book not sorted at " << i;
-    table_->load_book(entries.data(), static_cast<int32_t>(entries.size()));
+    load_book(*table_, entries.data(), static_cast<int32_t>(entries.size()));
     ASSERT_EQ(table_->book_size(), static_cast<int32_t>(entries.size()));
   }
 

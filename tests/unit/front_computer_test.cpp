@@ -4,6 +4,7 @@
 #include "front/commands.h"
 #include "front/computer.h"
 #include "front/game.h"
+#include "book_loader.h"
 #include "position_helpers.h"
 
 namespace tobrik::testing {
@@ -39,7 +40,7 @@ TEST(ComputerTurn, PlaysTheBookMoveAfterItsListing) {
       {key, make_move_code(sq("d2"), sq("d4")), 1},
       {key + 1, make_move_code(sq("c2"), sq("c4")), 9},
   };
-  game.table.load_book(book, 3);
+  load_book(game.table, book, 3);
   game.random = Random(77);
   game.computer_side[0] = 1;
   game.computer_side[1] = 0;

@@ -125,7 +125,7 @@ TEST(Generate, GoodCapturesThenTheRestMakeTheFullGeneration) {
     const Position pos = position_of(fen, km);
     const Bitboard attacked = attacked_squares(pos, pos.side_to_move() ^ 1);
     std::vector<MoveEntry> good(MAX_MOVES), rest(MAX_MOVES);
-    good.resize(static_cast<size_t>(generate_good_captures(pos, attacked, history, good.data()) - good.data()));
+    good.resize(static_cast<size_t>(generate_captures(pos, attacked, history, good.data()) - good.data()));
     rest.resize(static_cast<size_t>(generate_all_but_good_captures(pos, attacked, history, rest.data()) - rest.data()));
     std::vector<MoveEntry> joined = rest;
     for (const MoveEntry& e : good) {
@@ -142,7 +142,7 @@ TEST(Generate, GoodCapturesThenTheRestMakeTheFullGeneration) {
     EXPECT_EQ(sorted_values(joined), sorted_values(generated(pos, 0, history)));
     // The squares the side to move attacks as the reach leave out nothing.
     std::vector<MoveEntry> reached(MAX_MOVES);
-    reached.resize(static_cast<size_t>(generate_good_captures(pos, attacked, history, reached.data(),
+    reached.resize(static_cast<size_t>(generate_captures(pos, attacked, history, reached.data(),
                                                               attacked_squares(pos, pos.side_to_move())) -
                                        reached.data()));
     EXPECT_EQ(sorted_values(reached), sorted_values(good));

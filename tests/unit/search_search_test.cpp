@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "book_loader.h"
 #include "search_helpers.h"
 
 namespace tobrik::testing {
@@ -199,7 +200,7 @@ TEST_F(TableEntryTest, ClearingEmptiesEverySlotTheSearchOrTheBookWrote) {
   for (int round = 0; round < 2; round++) {
     std::vector<BookEntry> book;
     for (uint32_t i = 0; i < 100; i++) book.push_back({i * 1000, mv("e2", "e4"), 7});
-    table.load_book(book.data(), static_cast<int32_t>(book.size()));
+    load_book(table, book.data(), static_cast<int32_t>(book.size()));
     search(3, -INF_SCORE, INF_SCORE);
     for (uint64_t i : {uint64_t{0}, uint64_t{1}, uint64_t{63}, uint64_t{64}, uint64_t{4097}, table.slot_count() - 1})
       table.store(i << 48 | uint64_t{0x1234} << 32, mv("e2", "e4"), 7, EXACT_BOUND, 3);
