@@ -14,6 +14,7 @@
 #include "position/move.h"
 #include "position/position.h"
 #include "position/processor.h"
+#include "search/lookahead.h"
 #include "search/table.h"
 
 namespace tobrik {

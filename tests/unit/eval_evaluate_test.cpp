@@ -11,6 +11,7 @@
 #include "eval/evaluate.h"
 #include "eval/pst.h"
 #include "position/movegen.h"
+#include "search/lookahead.h"
 #include "position_helpers.h"
 
 namespace tobrik::testing {
