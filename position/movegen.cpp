@@ -262,15 +262,38 @@ MoveEntry* generate_all_but_good_captures(const Position& pos, Bitboard attacked
   return generate<Keep::BELOW_CAPTURE>(pos, attacked, 0, history, out);
 }
 
-LegalMoves::LegalMoves(Position& pos, const uint16_t* history) {
-  const MoveEntry* const end =
-      generate_moves(pos, attacked_squares(pos, pos.side_to_move() ^ 1), 0, history, moves_);
-  for (const MoveEntry* e = moves_; e < end; e++) {
-    pos.make_move(e->move);
-    const bool legal = !mover_left_king_attacked(pos);
-    pos.unmake_move();
-    if (legal) moves_[count_++] = *e;
+bool leaves_king_attacked(const Position& pos, const KingGuard& guard, Move m) {
+  const int from = move_from(m), to = move_to(m), piece = pos.piece_on(from);
+  const KingGuard::Verdict verdict = guard.verdict(m, piece, pos.piece_on(to));
+  if (verdict != KingGuard::LOOK) return verdict == KingGuard::ILLEGAL;
+  // The occupancy after the move, and the square of the enemy piece it takes, if any.
+  Bitboard occupied = (pos.occupied() & ~bit(from)) | bit(to), taken = bit(to);
+  const MoveKind kind = kind_of(m, piece);
+  if (kind == MoveKind::EN_PASSANT) {
+    taken = bit(pos.ep_square());
+    occupied &= ~taken;
+  } else if (kind == MoveKind::CASTLING) {
+    occupied ^= bit(castling_rook_from(from, to)) | bit(castling_rook_to(from, to));
   }
+  const int side = pos.side_to_move(), enemy = side ^ 1;
+  Bitboard kings = pos.pieces(side, WHITE_KING);
+  if (is_king(piece)) kings ^= bit(from) | bit(to);
+  const int k = kings ? last_square(kings) : 0;  // as king_square_of gives it after the move
+  const Bitboard attackers = (pawn_attack_squares[side][k] & pos.pieces(enemy, WHITE_PAWN)) |
+                             (knight_jump_squares[k] & jumpers(pos, enemy)) |
+                             (king_step_squares[k] & steppers(pos, enemy)) |
+                             (rook_attacks(k, occupied) & straight_sliders(pos, enemy)) |
+                             (bishop_attacks(k, occupied) & diagonal_sliders(pos, enemy));
+  return (attackers & ~taken) != 0;
+}
+
+LegalMoves::LegalMoves(const Position& pos, const uint16_t* history) {
+  const int side = pos.side_to_move();
+  const Bitboard attacked = attacked_squares(pos, side ^ 1);
+  const KingGuard guard(pos, (attacked & bit(king_square_of(pos, side))) != 0);
+  const MoveEntry* const end = generate_moves(pos, attacked, 0, history, moves_);
+  for (const MoveEntry* e = moves_; e < end; e++)
+    if (!leaves_king_attacked(pos, guard, e->move)) moves_[count_++] = *e;
 }
 
 bool LegalMoves::contains(Move m) const {
@@ -279,8 +302,8 @@ bool LegalMoves::contains(Move m) const {
   return false;
 }
 
-bool has_legal_move(Position& pos) { return !LegalMoves(pos).empty(); }
+bool has_legal_move(const Position& pos) { return !LegalMoves(pos).empty(); }
 
-bool is_legal_move(Position& pos, Move m) { return LegalMoves(pos).contains(m); }
+bool is_legal_move(const Position& pos, Move m) { return LegalMoves(pos).contains(m); }
 
 }  // namespace tobrik

@@ -69,12 +69,18 @@ MoveEntry* generate_captures(const Position& pos, Bitboard attacked, const uint1
 MoveEntry* generate_all_but_good_captures(const Position& pos, Bitboard attacked, const uint16_t* history,
                                           MoveEntry* out);
 
+// Whether move m, one the generator gives in the position, leaves the mover's king (the
+// square king_square_of gives it after the move) attacked, told before the move is made: the
+// guard's verdict (a KingGuard of the position), and for the moves it cannot judge the
+// attackers of the king's square once the move's squares have changed.
+bool leaves_king_attacked(const Position& pos, const KingGuard& guard, Move m);
+
 // The legal moves of a position with their ordering keys (base keys, or with the history
 // counters given), in the generator's order: the moves that do not leave the mover's king
 // attacked.
 class LegalMoves {
  public:
-  explicit LegalMoves(Position& pos, const uint16_t* history = NO_HISTORY);
+  explicit LegalMoves(const Position& pos, const uint16_t* history = NO_HISTORY);
   int size() const { return count_; }
   bool empty() const { return count_ == 0; }
   const MoveEntry* begin() const { return moves_; }
@@ -89,10 +95,10 @@ class LegalMoves {
 };
 
 // Whether the side to move has a legal move.
-bool has_legal_move(Position& pos);
+bool has_legal_move(const Position& pos);
 
 // Whether m is one of the legal moves of the position, code for code as the generator gives
 // it (special-move mark included).
-bool is_legal_move(Position& pos, Move m);
+bool is_legal_move(const Position& pos, Move m);
 
 }  // namespace tobrik

@@ -104,7 +104,7 @@ void append(MoveText& t, char c) {
 
 }  // namespace
 
-Move parse_move(Position& pos, const char* text, const char** end) {
+Move parse_move(const Position& pos, const char* text, const char** end) {
   TextParts t;
   const char* after = read_move_text(text, t);
   if (end) *end = after;
@@ -145,7 +145,7 @@ MoveText coordinate_text(const Position& pos, Move m) {
   return t;
 }
 
-MoveText san_text(Position& pos, Move m) {
+MoveText san_text(const Position& pos, Move m) {
   const int from = move_from(m), to = move_to(m);
   const int piece = pos.piece_on(from);
   MoveText t{};
@@ -183,9 +183,9 @@ MoveText san_text(Position& pos, Move m) {
     append(t, square_text(to).c_str());
   }
 
-  pos.make_move(m);
-  if (in_check(pos)) append(t, has_legal_move(pos) ? '+' : '#');
-  pos.unmake_move();
+  Position after = pos;  // check and mate are read from the position after the move
+  after.make_move(m);
+  if (in_check(after)) append(t, has_legal_move(after) ? '+' : '#');
   return t;
 }
 

@@ -17,7 +17,7 @@ struct MoveText {
 // The one legal move the text names, or 0 (no move named, none legal, or more than one).
 // When end is given it receives the character behind the move text (after any annotation
 // characters).
-Move parse_move(Position& pos, const char* text, const char** end = nullptr);
+Move parse_move(const Position& pos, const char* text, const char** end = nullptr);
 
 // The two characters of a square, "e4".
 MoveText square_text(int square);
@@ -27,6 +27,6 @@ MoveText square_text(int square);
 MoveText coordinate_text(const Position& pos, Move m);
 // A legal move of the side to move in standard algebraic notation, with "+" for check and
 // "#" for mate. The position is as it was afterwards.
-MoveText san_text(Position& pos, Move m);
+MoveText san_text(const Position& pos, Move m);
 
 }  // namespace tobrik

@@ -2,11 +2,13 @@
 // of the captures, against the square-by-square reference; the order of sorted and picked
 // entries.
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
 #include <vector>
 
+#include "position/notation.h"
 #include "position/processor.h"
 #include "position_helpers.h"
 
@@ -555,6 +557,52 @@ TEST(PickBest, TakesTheMovesInTheOrderOfASortedSlice) {
       EXPECT_EQ(sort_value(*best_entry(whole.data(), whole.data() + whole.size())), sort_value(expected.back()));
     }
   }
+}
+
+}  // namespace
+}  // namespace tobrik::testing
+
+namespace tobrik::testing {
+namespace {
+
+// The legality test from the position before a move agrees with making the move, for every
+// move the generator gives, through three plies of positions full of pins, checks, en
+// passant, castling and promotions, in both variants.
+TEST(LeavesKingAttacked, AgreesWithMakingTheMove) {
+  const std::pair<const char*, bool> cases[] = {
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", false},
+      {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -", false},
+      {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq -", false},
+      {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ -", false},
+      {"8/8/8/KPp4r/8/8/8/7k w - c6", false},
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", true},
+      {"rnbq3r/ppp1pBn1/5k1b/3p2p1/1B1P3p/P3P3/1PP2PPP/RN1QK1NR w KQ -", true},
+  };
+  int looked_at = 0;
+  const std::function<void(Position&, int)> walk = [&](Position& pos, int plies) {
+    const int side = pos.side_to_move();
+    const Bitboard attacked = attacked_squares(pos, side ^ 1);
+    const KingGuard guard(pos, (attacked & bit(king_square_of(pos, side))) != 0);
+    std::vector<MoveEntry> moves(MAX_MOVES);
+    moves.resize(static_cast<size_t>(generate_moves(pos, attacked, 0, NO_HISTORY, moves.data()) - moves.data()));
+    for (const MoveEntry& e : moves) {
+      pos.make_move(e.move);
+      const bool attacked_after = mover_left_king_attacked(pos);
+      if (plies > 1 && !attacked_after) walk(pos, plies - 1);
+      pos.unmake_move();
+      looked_at++;
+      if (leaves_king_attacked(pos, guard, e.move) != attacked_after) {
+        ADD_FAILURE() << "move " << coordinate_text(pos, e.move).c_str() << " after " << pos.moves_made() << " moves";
+        return;
+      }
+    }
+  };
+  for (const auto& [fen, km] : cases) {
+    SCOPED_TRACE(fen);
+    Position pos = position_of(fen, km);
+    walk(pos, 3);
+  }
+  EXPECT_GT(looked_at, 100000);
 }
 
 }  // namespace
