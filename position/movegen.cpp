@@ -242,13 +242,14 @@ MoveEntry* generate_moves(const Position& pos, Bitboard attacked, uint16_t thres
   // threshold (and the promotions and castling that are kept whatever their key).
   if (threshold > QUIET_KEY) {
     // Every capture found reaches CAPTURE_KEY: only a higher threshold (which no search
-    // asks for) leaves some out, those below it.
-    MoveEntry* const end = generate_captures(pos, attacked, history, out, reach);
-    if (threshold <= CAPTURE_KEY) return end;
-    MoveEntry* kept = out;
-    for (const MoveEntry* e = out; e < end; e++)
-      if (base_of_key(e->key) >= threshold || base_of_key(e->key) < CAPTURE_KEY) *kept++ = *e;
-    return kept;
+    // asks for) leaves some out, those below it; they are dropped on the way, so that
+    // nothing is written past the end returned.
+    if (threshold <= CAPTURE_KEY) return generate_captures(pos, attacked, history, out, reach);
+    MoveEntry all[MAX_MOVES];
+    const MoveEntry* const end = generate_captures(pos, attacked, history, all, reach);
+    for (const MoveEntry* e = all; e < end; e++)
+      if (base_of_key(e->key) >= threshold || base_of_key(e->key) < CAPTURE_KEY) *out++ = *e;
+    return out;
   }
   return generate<Keep::REACHING>(pos, attacked, threshold, history, out);
 }
