@@ -50,6 +50,25 @@ void Position::make_special_move(Move m, uint8_t piece, uint8_t victim) {
   }
 }
 
+void Position::make_null_move() {
+  UndoRecord& r = undo_[undo_count_++];
+  r.move = 0;
+  r.piece = EMPTY;
+  r.captured = EMPTY;
+  r.rights = rights_;
+  r.value_sum = value_sum_;
+  r.piece_key = piece_key_;
+  ply_++;
+  rights_.ep_square = 0;
+  rights_.irreversible_ply = static_cast<uint8_t>(ply_);
+  keys_[ply_] = key();
+}
+
+void Position::unmake_null_move() {
+  rights_ = undo_[--undo_count_].rights;
+  ply_--;
+}
+
 // The squares back as they were, with the sets; the rest comes back from the record.
 void Position::unmake_special_move(const UndoRecord& r) {
   const MoveChanges changes = changes_of(r);

@@ -184,6 +184,11 @@ class Position {
   // one made (make_move.h).
   void make_move(Move m);
   void unmake_move();
+  // Passes the turn without a move (a search's null move): the other side to move, no
+  // en-passant square, and the ply counted as irreversible, so that no repetition reaches
+  // back across it. Taken back by unmake_null_move alone.
+  void make_null_move();
+  void unmake_null_move();
   // The moves made since the setup, and the record of the last one.
   int moves_made() const { return undo_count_; }
   const UndoRecord& last_move() const { return undo_[undo_count_ - 1]; }

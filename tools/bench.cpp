@@ -1,13 +1,16 @@
-// tobrik-bench [DEPTH]: searches a fixed set of positions to a fixed depth, each as the
-// computer's turn would (tables cleared, a fixed random seed), and prints the nodes of each
-// and the total. The node total is the search's fingerprint: a change meant only to make
-// the search faster must leave it as it is.
+// tobrik-bench [--modern] [DEPTH]: searches a fixed set of positions to a fixed depth, each
+// as the computer's turn would (tables cleared, a fixed random seed), and prints the nodes of
+// each and the total. The node total is the search's fingerprint: a change meant only to make
+// the search faster must leave it as it is. With --modern the modern search runs instead of
+// the classic one.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 
 #include "position/position.h"
+#include "search/modern/modern_search.h"
 #include "search/search.h"
 #include "tools/bench_positions.h"
 
@@ -24,13 +27,19 @@ long long monotonic_ms() {
 
 int main(int argc, char** argv) {
   using namespace tobrik;
-  const int depth = argc > 1 ? std::atoi(argv[1]) : 6;
-  if (depth < 1 || depth > MAX_SEARCH_DEPTH) {
-    std::fputs("usage: tobrik-bench [DEPTH 1..32]\n", stderr);
+  const bool modern = argc > 1 && std::strcmp(argv[1], "--modern") == 0;
+  const int depth_arg = modern ? 2 : 1;
+  const int depth = argc > depth_arg ? std::atoi(argv[depth_arg]) : 6;
+  if (depth < 1 || depth > MAX_SEARCH_DEPTH || argc > depth_arg + 1) {
+    std::fputs("usage: tobrik-bench [--modern] [DEPTH 1..32]\n", stderr);
     return 2;
   }
   TranspositionTable table;
-  const auto search = std::make_unique<Search>(table);
+  std::unique_ptr<Searcher> search;
+  if (modern)
+    search = std::make_unique<modern::ModernSearch>(table);
+  else
+    search = std::make_unique<ClassicSearcher>(table);
   SearchLimits limits;
   limits.depth = depth;
   limits.max_time = 2147483647;
@@ -43,7 +52,7 @@ int main(int argc, char** argv) {
     pos.set_up(p.fen);
     table.clear();
     search->clear_history();
-    const Move m = search->run(pos, limits);
+    const Move m = search->run(pos, limits, nullptr);
     std::printf("%-24s %10llu nodes  best %u\n", p.name, static_cast<unsigned long long>(search->nodes()), m);
     total += search->nodes();
   }

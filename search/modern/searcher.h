@@ -1,0 +1,53 @@
+// What a front end asks of a search, whichever algorithm runs it: the UCI program holds its
+// searches by this face, so that the classic search and the modern one serve alike.
+#pragma once
+
+#include <cstdint>
+
+#include "position/move.h"
+#include "position/position.h"
+#include "search/search.h"
+
+namespace tobrik {
+
+class Searcher {
+ public:
+  virtual ~Searcher() = default;
+  // Searches the position by iterative deepening within the limits; the chosen move, or 0
+  // when the side to move has none.
+  virtual Move run(const Position& root, const SearchLimits& limits, SearchObserver* observer) = 0;
+  virtual uint64_t nodes() const = 0;
+  virtual uint64_t published_nodes() const = 0;
+  virtual const RootLine& played_line() const = 0;
+  virtual int32_t played_depth() const = 0;
+  virtual bool played_score_is_lower_bound() const = 0;
+  virtual int32_t last_score() const = 0;
+  virtual void retime(int64_t soft, int64_t hard) = 0;
+  virtual void request_stop() = 0;
+  virtual void clear_stop_request() = 0;
+  virtual void clear_history() = 0;
+};
+
+// The classic search behind that face, untouched.
+class ClassicSearcher final : public Searcher {
+ public:
+  explicit ClassicSearcher(TranspositionTable& table) : search_(table) {}
+  Move run(const Position& root, const SearchLimits& limits, SearchObserver* observer) override {
+    return search_.run(root, limits, observer);
+  }
+  uint64_t nodes() const override { return search_.nodes(); }
+  uint64_t published_nodes() const override { return search_.published_nodes(); }
+  const RootLine& played_line() const override { return search_.played_line(); }
+  int32_t played_depth() const override { return search_.played_depth(); }
+  bool played_score_is_lower_bound() const override { return search_.played_score_is_lower_bound(); }
+  int32_t last_score() const override { return search_.last_score(); }
+  void retime(int64_t soft, int64_t hard) override { search_.retime(soft, hard); }
+  void request_stop() override { search_.request_stop(); }
+  void clear_stop_request() override { search_.clear_stop_request(); }
+  void clear_history() override { search_.clear_history(); }
+
+ private:
+  Search search_;
+};
+
+}  // namespace tobrik
