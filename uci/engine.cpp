@@ -20,6 +20,8 @@
 #include "position/movegen.h"
 #include "position/perft.h"
 #include "position/position.h"
+#include "search/modern/modern_search.h"
+#include "search/modern/searcher.h"
 #include "search/search.h"
 #include "search/table.h"
 #include "uci/job_thread.h"
@@ -88,10 +90,17 @@ struct Engine {
     int64_t move_overhead = DEFAULT_MOVE_OVERHEAD;
     int64_t hash_mb = DEFAULT_HASH_MB;
     int multi_pv = 1;
+    bool modern = false;  // the Search option: the modern search, or the classic one
   };
 
+  // A search of the kind the options ask for, on the table.
+  std::unique_ptr<Searcher> new_search() {
+    if (options.modern) return std::make_unique<modern::ModernSearch>(table);
+    return std::make_unique<ClassicSearcher>(table);
+  }
+
   explicit Engine(int default_slot_bits) : default_slot_bits(default_slot_bits), table(default_slot_bits) {
-    searches.push_back(std::make_unique<Search>(table));
+    searches.push_back(new_search());
   }
   // As a new program: the start position, the default options, an empty table and one
   // search; what the memory held before (pawn entries, the move stacks) is of no account.
@@ -103,6 +112,10 @@ struct Engine {
     if (table.slot_bits() != default_slot_bits) table.resize(default_slot_bits);
     table.clear();
     searches.resize(1);
+    if (options.modern != Options{}.modern) {
+      options = Options{};
+      searches[0] = new_search();
+    }
     searches[0]->clear_history();
     options = Options{};
   }
@@ -112,7 +125,7 @@ struct Engine {
   bool has_position = true;
   int reversible_plies = 0;  // the position's count for the fifty-move rule
   TranspositionTable table;
-  std::vector<std::unique_ptr<Search>> searches;  // the first is the main search
+  std::vector<std::unique_ptr<Searcher>> searches;  // the first is the main search
   Random random;
   Options options;
   std::atomic<bool> perft_stop{false};  // "stop" for a running "go perft"
@@ -318,9 +331,9 @@ void search_job(SearchPlan plan, std::vector<Move> root_moves, int multi_pv) {
     h.multi_pv = 1;
     h.keep_deeper_entries = true;
     h.first_depth = 1 + static_cast<int>(i % 2);
-    helpers.emplace_back([&e, i, h] { e.searches[i]->run(e.position, h); });
+    helpers.emplace_back([&e, i, h] { e.searches[i]->run(e.position, h, nullptr); });
   }
-  Search& main = *e.searches[0];
+  Searcher& main = *e.searches[0];
   const Move m = main.run(e.position, limits, &reporter);
   for (size_t i = 1; i < e.searches.size(); i++) e.searches[i]->request_stop();
   for (std::thread& t : helpers) t.join();
@@ -413,6 +426,7 @@ void uci_command() {
   send("option name Ponder type check default false");
   send("option name MultiPV type spin default 1 min 1 max " + std::to_string(MAX_MULTI_PV));
   send("option name UCI_Variant type combo default chess var chess var knightmate");
+  send("option name Search type combo default classic var classic var modern");
   send("option name Move Overhead type spin default " + std::to_string(DEFAULT_MOVE_OVERHEAD) +
        " min 0 max " + std::to_string(MAX_MOVE_OVERHEAD));
   send("uciok");
@@ -429,7 +443,7 @@ bool spin_value(const std::string& name, const std::string& value, int64_t min, 
 void set_threads(int64_t n) {
   auto& searches = engine->searches;
   searches.resize(1);
-  while (static_cast<int64_t>(searches.size()) < n) searches.push_back(std::make_unique<Search>(engine->table));
+  while (static_cast<int64_t>(searches.size()) < n) searches.push_back(engine->new_search());
 }
 
 void set_hash(int64_t mb) {
@@ -468,6 +482,18 @@ void setoption_command(const std::vector<std::string>& words) {
     }
     finish_search();
     engine->position.set_variant(variant == "knightmate" ? Variant::KNIGHTMATE : Variant::NORMAL);
+  } else if (key == "search") {
+    const std::string kind = lower(value);
+    if (kind != "classic" && kind != "modern") {
+      send("info string Search is classic or modern, not " + quote_value(value) + ": it stays as it was");
+      return;
+    }
+    finish_search();
+    if ((kind == "modern") == engine->options.modern) return;
+    // The two searches read the table's scores each in their own way: it starts empty.
+    engine->options.modern = kind == "modern";
+    engine->table.clear();
+    for (auto& s : engine->searches) s = engine->new_search();
   } else if (key == "move overhead") {
     if (spin_value("Move Overhead", value, 0, MAX_MOVE_OVERHEAD, v)) engine->options.move_overhead = v;
   } else if (key == "hash") {
