@@ -7,6 +7,7 @@
 
 #include "position/attacks.h"
 #include "position/bitboard.h"
+#include "position/processor.h"
 
 namespace tobrik::modern {
 
@@ -126,7 +127,7 @@ constexpr int relative_rank(int side, int s) { return side == 0 ? rank_of(s) : 7
 constexpr int white_view(int side, int s) { return side == 0 ? s : s ^ 7; }
 
 // One side's terms, White's view of its own pieces.
-Pair side_terms(const Position& pos, int side, Bitboard enemy_pawn_attacks, int& bishops) {
+[[gnu::always_inline]] inline Pair side_terms(const Position& pos, int side, Bitboard enemy_pawn_attacks, int& bishops) {
   const bool km = pos.knightmate();
   const int enemy = side ^ 1;
   const Bitboard own = pos.colour(side), occupied = pos.occupied();
@@ -191,9 +192,8 @@ Pair side_terms(const Position& pos, int side, Bitboard enemy_pawn_attacks, int&
   return score;
 }
 
-}  // namespace
-
-int game_phase(const Position& pos) {
+// The phase, counted in line where the evaluation needs it.
+[[gnu::always_inline]] inline int phase_of(const Position& pos) {
   int phase = 0;
   for (int side = 0; side < 2; side++)
     phase += std::popcount(pos.pieces(side, WHITE_KNIGHT) | pos.pieces(side, WHITE_BISHOP)) +
@@ -201,7 +201,11 @@ int game_phase(const Position& pos) {
   return std::min(phase, PHASE_FULL);
 }
 
-int32_t evaluate(const Position& pos) {
+}  // namespace
+
+int game_phase(const Position& pos) { return phase_of(pos); }
+
+TOBRIK_POPCOUNT_CLONES int32_t evaluate(const Position& pos) {
   const Bitboard white_pawn_att = pawn_attacks(0, pos.pieces(0, WHITE_PAWN));
   const Bitboard black_pawn_att = pawn_attacks(1, pos.pieces(1, WHITE_PAWN));
   int bishops[2];
@@ -210,7 +214,7 @@ int32_t evaluate(const Position& pos) {
   const int side = pos.side_to_move();
   if (side == 0) score += TEMPO;
   else score -= TEMPO;
-  const int phase = game_phase(pos);
+  const int phase = phase_of(pos);
   int32_t v = (score.mg * phase + score.eg * (PHASE_FULL - phase)) / PHASE_FULL;
 
   // A side ahead without pawns and with no more than a minor piece beyond the other cannot

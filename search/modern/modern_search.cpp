@@ -196,6 +196,26 @@ void ModernSearch::reward_capture(Move m, int depth, const Move* tried, int trie
     if (tried[i] != m) apply_gravity(counter(tried[i]), -bonus);
 }
 
+// The moves of a slice in the order of their scores, the highest first; of equal scores the
+// one generated first first.
+static void sort_by_score(MoveEntry* moves, int32_t* scores, int first, int last) {
+  for (int i = first + 1; i < last; i++) {
+    const MoveEntry m = moves[i];
+    const int32_t v = scores[i];
+    int j = i;
+    for (; j > first && scores[j - 1] < v; j--) {
+      moves[j] = moves[j - 1];
+      scores[j] = scores[j - 1];
+    }
+    moves[j] = m;
+    scores[j] = v;
+  }
+}
+
+// The moves a node brings to the top one by one before it sorts the rest: most nodes that
+// cut do so within them.
+constexpr int PICKS_BEFORE_SORTING = 3;
+
 // The entry of the move stack with the highest score from first on, swapped to first.
 static void pick_best(MoveEntry* moves, int32_t* scores, int first, int last) {
   int best = first;
@@ -380,8 +400,8 @@ int32_t ModernSearch::search(int depth, int32_t alpha, int32_t beta, int ply, bo
   const bool table_move_first = plain_move_possible(pos_, table_move);
   int end = base, next = base;
   int stage = table_move_first ? 0 : 1;  // 0: the table's move; 1: generate; 2: the generated moves
-  Move quiets[MAX_TRIED], captures[MAX_TRIED];
-  int quiet_count = 0, capture_count = 0;
+  Move quiets[MAX_TRIED], captures[MAX_TRIED], losing[MAX_TRIED];
+  int quiet_count = 0, capture_count = 0, losing_count = 0, losing_next = 0, picks = 0;
   int32_t best = -INF;
   Move best_move = 0;
   int legal = 0, searched = 0;
@@ -420,17 +440,25 @@ int32_t ModernSearch::search(int depth, int32_t alpha, int32_t beta, int ply, bo
         }
         move_sp_ = end;
       }
-      if (next >= end) break;
-      pick_best(moves_, scores_, next, end);
-      // A capture that loses material waits until after the quiet moves.
-      while (scores_[next] >= GOOD_CAPTURE && scores_[next] < 2 * GOOD_CAPTURE &&
-             !(moves_[next].move & MOVE_SPECIAL) && !exchange_at_least(pos_, moves_[next].move, 0)) {
-        scores_[next] = BAD_CAPTURE + (scores_[next] - GOOD_CAPTURE);
-        pick_best(moves_, scores_, next, end);
+      if (next < end) {
+        if (picks < PICKS_BEFORE_SORTING) pick_best(moves_, scores_, next, end);
+        else if (picks == PICKS_BEFORE_SORTING) sort_by_score(moves_, scores_, next, end);
+        picks++;
+        m = moves_[next].move;
+        order = scores_[next];
+        next++;
+        // A capture that loses material waits until after the quiet moves.
+        if (order >= GOOD_CAPTURE && order < 2 * GOOD_CAPTURE && !(m & MOVE_SPECIAL) && losing_count < MAX_TRIED &&
+            !exchange_at_least(pos_, m, 0)) {
+          losing[losing_count++] = m;
+          continue;
+        }
+      } else if (losing_next < losing_count) {
+        m = losing[losing_next++];
+        order = BAD_CAPTURE;
+      } else {
+        break;
       }
-      m = moves_[next].move;
-      order = scores_[next];
-      next++;
     }
     const int piece = pos_.piece_on(move_from(m)), victim = pos_.piece_on(move_to(m));
     const MoveKind kind = kind_of(m, piece);

@@ -61,9 +61,11 @@ class ModernSearch final : public Searcher {
   int32_t last_score() const override { return last_score_; }
   void retime(int64_t soft, int64_t hard) override;
   void request_stop() override { stop_request_.store(true, std::memory_order_relaxed); }
+  // Before a search starts: no stop asked, no new clock, no nodes of the last search shown.
   void clear_stop_request() override {
     stop_request_.store(false, std::memory_order_relaxed);
     retimed_.store(false, std::memory_order_relaxed);
+    published_nodes_.store(0, std::memory_order_relaxed);
   }
   void clear_history() override;
   void set_clock(Clock clock) { clock_ = clock; }
