@@ -113,6 +113,11 @@ constexpr Pair ROOK_OPEN = {22, 8};
 constexpr Pair ROOK_HALF_OPEN = {10, 5};
 constexpr Pair TEMPO = {12, 8};
 constexpr int SHIELD_NEAR = 12, SHIELD_FAR = 6;
+// A pawn that attacks an enemy piece (not a pawn), per piece attacked.
+constexpr Pair PAWN_THREAT = {40, 30};
+// A passed pawn in the end game: per square of distance from the square before it, for the
+// enemy king (more is better) and the own king (less), weighted by how far it has come.
+constexpr int PASSED_KING_DISTANCE = 3;
 // Mobility per square beyond a middling count, by white code (the knight's slot in
 // Knightmate steps like a king).
 constexpr Pair MOBILITY[7] = {{0, 0}, {0, 0}, {1, 2}, {2, 4}, {5, 5}, {4, 4}, {0, 0}};
@@ -125,6 +130,12 @@ constexpr int KING_ATTACK_WEIGHT[7] = {0, 1, 5, 3, 2, 2, 0};
 constexpr int relative_rank(int side, int s) { return side == 0 ? rank_of(s) : 7 - rank_of(s); }
 // The square from White's side: the same for White, the rank mirrored for Black.
 constexpr int white_view(int side, int s) { return side == 0 ? s : s ^ 7; }
+
+// The king's distance of two squares: the steps a king needs from one to the other.
+constexpr int king_distance(int a, int b) {
+  const int df = file_of(a) - file_of(b), dr = rank_of(a) - rank_of(b);
+  return std::max(df < 0 ? -df : df, dr < 0 ? -dr : dr);
+}
 
 // One side's terms, White's view of its own pieces.
 [[gnu::always_inline]] inline Pair side_terms(const Position& pos, int side, Bitboard enemy_pawn_attacks, int& bishops) {
@@ -168,15 +179,25 @@ constexpr int white_view(int side, int s) { return side == 0 ? s : s ^ 7; }
   }
 
   // Pawns: doubled, isolated and passed.
+  const int own_king = king_square_of(pos, side);
   for (Bitboard b = pawns; b;) {
     const int s = pop_square(b);
     const int f = file_of(s);
     if (!(tables.adjacent[f] & pawns)) score += ISOLATED;
     if (!(tables.passed[side][s] & enemy_pawns)) {
       // Passed, unless a pawn of its own stands in front of it on its file.
-      if (!(tables.passed[side][s] & file_squares(f) & pawns)) score += PASSED[relative_rank(side, s)];
+      if (!(tables.passed[side][s] & file_squares(f) & pawns)) {
+        const int r = relative_rank(side, s);
+        score += PASSED[r];
+        const int front = side == 0 ? s + 1 : s - 1;
+        score.eg += PASSED_KING_DISTANCE * (r - 1) *
+                    (king_distance(enemy_king, front) - king_distance(own_king, front));
+      }
     }
   }
+  // Enemy pieces that the own pawns attack.
+  const Bitboard enemy_pieces = pos.colour(enemy) & ~enemy_pawns & ~pos.pieces(enemy, WHITE_KING);
+  score += PAWN_THREAT * std::popcount(pawn_attacks(side, pawns) & enemy_pieces);
   for (int f = 0; f < 8; f++) {
     const int n = std::popcount(pawns & file_squares(f));
     if (n > 1) score += DOUBLED * (n - 1);
