@@ -1,7 +1,6 @@
 #include "search/modern/modern_search.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "eval/modern_eval.h"
 #include "position/attacks.h"
@@ -71,27 +70,38 @@ inline void apply_gravity(int16_t& h, int32_t bonus) {
   h = static_cast<int16_t>(std::clamp(v, -HISTORY_LIMIT, HISTORY_LIMIT));
 }
 
+// The natural logarithm, worked out while compiling (so that every processor and library
+// gets the same reductions): the binary exponent, then the series of the inverse hyperbolic
+// tangent for the rest, which lies in [1, 2).
+constexpr double natural_log(double x) {
+  int k = 0;
+  for (; x >= 2; k++) x /= 2;
+  const double y = (x - 1) / (x + 1), y2 = y * y;
+  double term = y, sum = 0;
+  for (int i = 1; i < 80; i += 2, term *= y2) sum += term / i;
+  return 2 * sum + k * 0.6931471805599453;
+}
+
 // Late-move reductions by depth and move number: the product of their logarithms.
 struct Reductions {
   uint8_t r[64][64];
 };
-Reductions make_reductions() {
+constexpr Reductions make_reductions() {
   Reductions t{};
   for (int d = 1; d < 64; d++)
-    for (int n = 1; n < 64; n++) t.r[d][n] = static_cast<uint8_t>(0.75 + std::log(d) * std::log(n) / 2.25);
+    for (int n = 1; n < 64; n++) t.r[d][n] = static_cast<uint8_t>(0.75 + natural_log(d) * natural_log(n) / 2.25);
   return t;
 }
+constexpr Reductions reductions = make_reductions();
 
 // Moves tried at low depth before the remaining quiet moves are passed over.
 constexpr int late_move_limit(int depth, bool improving) { return (3 + depth * depth) / (improving ? 1 : 2); }
 
 }  // namespace
 
-ModernSearch::ModernSearch(TranspositionTable& table) : table_(table) {
-  const Reductions t = make_reductions();
-  for (int d = 0; d < 64; d++)
-    for (int n = 0; n < 64; n++) reductions_[d][n] = t.r[d][n];
-}
+ModernSearch::ModernSearch(TranspositionTable& table) : table_(table) {}
+
+int ModernSearch::reduction(int depth, int number) { return reductions.r[std::min(depth, 63)][std::min(number, 63)]; }
 
 void ModernSearch::clear_history() {
   for (auto& side : history_)

@@ -100,7 +100,7 @@ class ModernSearch final : public Searcher {
   void apply_retime();
   bool is_draw(int ply);
   void update_line(int ply, Move m, bool from_child);
-  int reduction(int depth, int number) const { return reductions_[depth < 63 ? depth : 63][number < 63 ? number : 63]; }
+  static int reduction(int depth, int number);
   int32_t capture_score(Move m, int piece, int victim) const;
   void reward_quiet(int ply, Move m, int depth, const Move* tried, int tried_count);
   void reward_capture(Move m, int depth, const Move* tried, int tried_count);
@@ -124,7 +124,7 @@ class ModernSearch final : public Searcher {
   // The best move of the running iteration so far (0 before one has raised the window).
   Move current_best_ = 0;
   int current_index_ = 0;
-  uint8_t reductions_[64][64];
+
   std::atomic<bool> stop_request_{false};
   std::atomic<bool> retimed_{false};
   std::atomic<int64_t> retime_soft_{0}, retime_hard_{0};
