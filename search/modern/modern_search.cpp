@@ -110,6 +110,10 @@ void ModernSearch::clear_history() {
   for (auto& piece : capture_history_)
     for (auto& to : piece)
       for (int16_t& h : to) h = 0;
+  for (auto& a : continuation_)
+    for (auto& b : a)
+      for (auto& c : b)
+        for (int16_t& h : c) h = 0;
   for (auto& piece : counter_moves_)
     for (Move& m : piece) m = 0;
 }
@@ -171,7 +175,27 @@ int32_t ModernSearch::quiet_score(int ply, Move m) const {
     const Frame& before = frames_[ply - 1];
     if (before.move && counter_moves_[before.piece][move_to(before.move)] == m) return COUNTER_MOVE;
   }
-  return history_[pos_.side_to_move()][move_from(m)][move_to(m)];
+  return history_score(ply, m);
+}
+
+// A quiet move's history: by its squares, and by the moves one and two plies before it.
+int32_t ModernSearch::history_score(int ply, Move m) const {
+  const int piece = pos_.piece_on(move_from(m)), to = move_to(m);
+  int32_t score = history_[pos_.side_to_move()][move_from(m)][to];
+  for (int back = 1; back <= 2 && back <= ply; back++) {
+    const Frame& before = frames_[ply - back];
+    if (before.move) score += continuation_[before.piece][move_to(before.move)][piece][to];
+  }
+  return score;
+}
+
+// The continuation counters of a quiet move after the moves one and two plies before it.
+void ModernSearch::credit_continuation(int ply, Move m, int32_t bonus) {
+  const int piece = pos_.piece_on(move_from(m)), to = move_to(m);
+  for (int back = 1; back <= 2 && back <= ply; back++) {
+    const Frame& before = frames_[ply - back];
+    if (before.move) apply_gravity(continuation_[before.piece][move_to(before.move)][piece][to], bonus);
+  }
 }
 
 // The score of a capture by the value of what it takes, then by its history.
@@ -192,8 +216,12 @@ void ModernSearch::reward_quiet(int ply, Move m, int depth, const Move* tried, i
   const int side = pos_.side_to_move();
   const int32_t bonus = history_bonus(depth);
   apply_gravity(history_[side][move_from(m)][move_to(m)], bonus);
+  credit_continuation(ply, m, bonus);
   for (int i = 0; i < tried_count; i++)
-    if (tried[i] != m) apply_gravity(history_[side][move_from(tried[i])][move_to(tried[i])], -bonus);
+    if (tried[i] != m) {
+      apply_gravity(history_[side][move_from(tried[i])][move_to(tried[i])], -bonus);
+      credit_continuation(ply, tried[i], -bonus);
+    }
 }
 
 void ModernSearch::reward_capture(Move m, int depth, const Move* tried, int tried_count) {
@@ -523,7 +551,7 @@ int32_t ModernSearch::search(int depth, int32_t alpha, int32_t beta, int ply, bo
       if (improving) r--;
       if (order >= COUNTER_MOVE && quiet) r--;
       if (gives_check) r--;
-      if (quiet) r -= history_[side][move_from(m)][move_to(m)] / 6000;
+      if (quiet) r -= history_score_made(ply, m, piece) / 10000;
       r = std::clamp(r, 0, new_depth - 1 > 0 ? new_depth - 1 : 0);
       score = -search<false>(new_depth - r, -alpha - 1, -alpha, ply + 1, true);
       if (score > alpha && r > 0 && !stopped_) score = -search<false>(new_depth, -alpha - 1, -alpha, ply + 1, !cut_node);

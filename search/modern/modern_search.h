@@ -105,6 +105,17 @@ class ModernSearch final : public Searcher {
   void reward_quiet(int ply, Move m, int depth, const Move* tried, int tried_count);
   void reward_capture(Move m, int depth, const Move* tried, int tried_count);
   int32_t quiet_score(int ply, Move m) const;
+  int32_t history_score(int ply, Move m) const;
+  // The same for a move already made, whose piece is given.
+  int32_t history_score_made(int ply, Move m, int piece) const {
+    int32_t score = history_[(pos_.side_to_move() ^ 1)][move_from(m)][move_to(m)];
+    for (int back = 1; back <= 2 && back <= ply; back++) {
+      const Frame& before = frames_[ply - back];
+      if (before.move) score += continuation_[before.piece][move_to(before.move)][piece][move_to(m)];
+    }
+    return score;
+  }
+  void credit_continuation(int ply, Move m, int32_t bonus);
   void fill_root_line(RootLine& line, const RootMove& rm) const;
 
   TranspositionTable& table_;
@@ -149,6 +160,9 @@ class ModernSearch final : public Searcher {
   int16_t history_[2][64][64] = {};
   int16_t capture_history_[PIECE_CODES][64][7] = {};
   Move counter_moves_[PIECE_CODES][64] = {};
+  // Quiet history by the piece and to-square of a move one or two plies before, and the
+  // move's own.
+  int16_t continuation_[PIECE_CODES][64][PIECE_CODES][64] = {};
   int move_sp_ = 0;
   MoveEntry moves_[MOVE_STACK_SIZE];
   int32_t scores_[MOVE_STACK_SIZE];
