@@ -413,6 +413,12 @@ int32_t ModernSearch::search(int depth, int32_t alpha, int32_t beta, int ply, bo
   if (!pv && !check) {
     // Reverse futility: far enough above beta that a shallow search will not come down.
     if (depth <= 7 && eval - 80 * (depth - (improving ? 1 : 0)) >= beta && eval < MATE_BOUND) return eval;
+    // Razoring: so far below alpha that only captures could bring it back.
+    if (depth <= 3 && eval + 250 * depth <= alpha && alpha < MATE_BOUND) {
+      const int32_t score = quiescence<false>(alpha, alpha + 1, ply);
+      if (stopped_) return 0;
+      if (score <= alpha) return score;
+    }
     // The null move: when passing still leaves the opponent below beta, the node fails high.
     // Not with pawns alone (zugzwang), nor twice in a row.
     if (depth >= 3 && eval >= beta && f.static_eval >= beta && !frames_[ply - 1].null_made && has_pieces(pos_, side) &&
@@ -515,6 +521,7 @@ int32_t ModernSearch::search(int depth, int32_t alpha, int32_t beta, int ply, bo
         lmr_depth = std::max(depth - 1 - reduction(depth, searched + 1), 0);
         if (depth <= 8 && quiet_count >= late_move_limit(depth, improving)) prune = true;
         else if (lmr_depth <= 8 && f.static_eval + 100 + 90 * lmr_depth <= alpha) prune = true;
+        else if (depth <= 4 && order < COUNTER_MOVE && order < -3000 * depth) prune = true;  // a bad history
         else if (lmr_depth <= 8 && !exchange_at_least(pos_, m, -25 * lmr_depth * lmr_depth)) prune = true;
       } else if (capture && depth <= 8 && order < GOOD_CAPTURE && !exchange_at_least(pos_, m, -100 * depth)) {
         prune = true;
