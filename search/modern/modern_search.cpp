@@ -269,7 +269,10 @@ int32_t ModernSearch::quiescence(int32_t alpha, int32_t beta, int ply) {
   if (!count_node()) return 0;
   if (ply > seldepth_) seldepth_ = ply;
   if (is_draw(ply)) return 0;
-  if (ply >= MAX_PLY) return evaluate(pos_);
+  // A board crowded with pieces that can take each other would keep one leaf's quiescence
+  // search going for hours: past its budget a node scores as it stands.
+  if (ply >= MAX_PLY || qsearch_left_ == 0) return evaluate(pos_);
+  qsearch_left_--;
 
   const int reversible = frames_[ply].reversible;
   const bool table_scores = !fifty_rule_ || reversible + FIFTY_MARGIN < 100;
@@ -369,7 +372,10 @@ int32_t ModernSearch::quiescence(int32_t alpha, int32_t beta, int ply) {
 
 template <bool pv>
 int32_t ModernSearch::search(int depth, int32_t alpha, int32_t beta, int ply, bool cut_node) {
-  if (depth <= 0) return quiescence<pv>(alpha, beta, ply);
+  if (depth <= 0) {
+    qsearch_left_ = QUIESCENCE_BUDGET;
+    return quiescence<pv>(alpha, beta, ply);
+  }
   if (pv) line_length_[ply] = 0;
   if (!count_node()) return 0;
   if (ply > seldepth_) seldepth_ = ply;
@@ -415,6 +421,7 @@ int32_t ModernSearch::search(int depth, int32_t alpha, int32_t beta, int ply, bo
     if (depth <= 7 && eval - 80 * (depth - (improving ? 1 : 0)) >= beta && eval < MATE_BOUND) return eval;
     // Razoring: so far below alpha that only captures could bring it back.
     if (depth <= 3 && eval + 250 * depth <= alpha && alpha < MATE_BOUND) {
+      qsearch_left_ = QUIESCENCE_BUDGET;
       const int32_t score = quiescence<false>(alpha, alpha + 1, ply);
       if (stopped_) return 0;
       if (score <= alpha) return score;
@@ -726,6 +733,7 @@ Move ModernSearch::run(const Position& root, const SearchLimits& limits, SearchO
     const int piece = pos_.piece_on(move_from(rm.move)), victim = pos_.piece_on(move_to(rm.move));
     frames_[1].reversible = (victim != EMPTY || is_pawn(piece)) ? 0 : frames_[0].reversible + 1;
     pos_.make_move(rm.move);
+    qsearch_left_ = QUIESCENCE_BUDGET;
     rm.score = rm.previous_score = -quiescence<false>(-INF, INF, 1);
     pos_.unmake_move();
   }

@@ -30,6 +30,9 @@ constexpr int MAX_PLY = MAX_SEARCH_PLY - 2;
 // The scores of a mate within the room of any line.
 constexpr int32_t MATE_BOUND = MATE - MAX_SEARCH_PLY;
 
+// The nodes one leaf's quiescence search may expand; real positions stay far below it.
+constexpr uint32_t QUIESCENCE_BUDGET = 1024;
+
 // Whether a score tells of a mate, for either side.
 constexpr bool is_mate_score(int32_t s) { return s >= MATE_BOUND || s <= -MATE_BOUND; }
 // A search score on the classic search's scale, which the front ends print: mate with the
@@ -130,6 +133,7 @@ class ModernSearch final : public Searcher {
   int64_t hard_deadline_ = 0;
   int64_t soft_deadline_ = 0;
   bool stopped_ = false;
+  uint32_t qsearch_left_ = QUIESCENCE_BUDGET;  // the nodes the quiescence search in hand may still expand
   bool hard_fixed_ = false;  // retimed: the second iteration sets no hard limit
   SearchObserver* observer_ = nullptr;
   // The best move of the running iteration so far (0 before one has raised the window).
