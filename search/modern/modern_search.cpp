@@ -327,13 +327,16 @@ int32_t ModernSearch::quiescence(int32_t alpha, int32_t beta, int ply) {
     const int piece = pos_.piece_on(move_from(m)), victim = pos_.piece_on(move_to(m));
     const KingGuard::Verdict verdict = guard.verdict(m, piece, victim);
     if (verdict == KingGuard::ILLEGAL) continue;
+    // A capture that cannot bring the score up to alpha, or that loses material, is passed
+    // over, unless it gives check.
+    bool futile = false;
     if (!check) {
       const bool promotion = (m & MOVE_SPECIAL) && kind_of(m, piece) == MoveKind::PROMOTION;
-      if (!promotion && stand_pat + SEE_VALUE[kind_of_piece(victim)] + 200 <= alpha) continue;
-      if (!exchange_at_least(pos_, m, 0)) continue;
+      futile = (!promotion && stand_pat + SEE_VALUE[kind_of_piece(victim)] + 200 <= alpha) ||
+               !exchange_at_least(pos_, m, 0);
     }
     pos_.make_move(m);
-    if (verdict == KingGuard::LOOK && mover_left_king_attacked(pos_)) {
+    if ((verdict == KingGuard::LOOK && mover_left_king_attacked(pos_)) || (futile && !in_check(pos_))) {
       pos_.unmake_move();
       continue;
     }
@@ -418,14 +421,8 @@ int32_t ModernSearch::search(int depth, int32_t alpha, int32_t beta, int ply, bo
 
   if (!pv && !check) {
     // Reverse futility: far enough above beta that a shallow search will not come down.
-    if (depth <= 7 && eval - 80 * (depth - (improving ? 1 : 0)) >= beta && eval < MATE_BOUND) return eval;
-    // Razoring: so far below alpha that only captures could bring it back.
-    if (depth <= 3 && eval + 250 * depth <= alpha && alpha < MATE_BOUND) {
-      qsearch_left_ = QUIESCENCE_BUDGET;
-      const int32_t score = quiescence<false>(alpha, alpha + 1, ply);
-      if (stopped_) return 0;
-      if (score <= alpha) return score;
-    }
+    if (depth <= 7 && f.static_eval - 80 * (depth - (improving ? 1 : 0)) >= beta && f.static_eval < MATE_BOUND)
+      return f.static_eval;
     // The null move: when passing still leaves the opponent below beta, the node fails high.
     // Not with pawns alone (zugzwang), nor twice in a row.
     if (depth >= 3 && eval >= beta && f.static_eval >= beta && !frames_[ply - 1].null_made && has_pieces(pos_, side) &&
@@ -517,7 +514,6 @@ int32_t ModernSearch::search(int depth, int32_t alpha, int32_t beta, int ply, bo
     const bool quiet = !capture && kind != MoveKind::PROMOTION;
     const KingGuard::Verdict verdict = guard.verdict(m, piece, victim);
     if (verdict == KingGuard::ILLEGAL) continue;
-    if (skip_quiets && quiet && m != table_move && order < COUNTER_MOVE) continue;
 
     // Low-depth pruning decided before the move is made, applied once it is known not to
     // give check.
@@ -542,6 +538,8 @@ int32_t ModernSearch::search(int depth, int32_t alpha, int32_t beta, int ply, bo
     }
     legal++;
     const bool gives_check = in_check(pos_);
+    // Past the late-move limit the remaining quiet moves are passed over, but for checks.
+    if (skip_quiets && quiet && m != table_move && order < COUNTER_MOVE) prune = true;
     if (prune && !gives_check) {
       if (quiet && quiet_count >= late_move_limit(depth, improving)) skip_quiets = true;
       pos_.unmake_move();
