@@ -118,6 +118,8 @@ constexpr Pair PAWN_THREAT = {40, 30};
 // A passed pawn in the end game: per square of distance from the square before it, for the
 // enemy king (more is better) and the own king (less), weighted by how far it has come.
 constexpr int PASSED_KING_DISTANCE = 3;
+constexpr Pair KNIGHT_OUTPOST = {25, 12}, BISHOP_OUTPOST = {12, 6};
+constexpr int OPEN_KING_FILE = 15;
 // Mobility per square beyond a middling count, by white code (the knight's slot in
 // Knightmate steps like a king).
 constexpr Pair MOBILITY[7] = {{0, 0}, {0, 0}, {1, 2}, {2, 4}, {5, 5}, {4, 4}, {0, 0}};
@@ -130,6 +132,13 @@ constexpr int KING_ATTACK_WEIGHT[7] = {0, 1, 5, 3, 2, 2, 0};
 constexpr int relative_rank(int side, int s) { return side == 0 ? rank_of(s) : 7 - rank_of(s); }
 // The square from White's side: the same for White, the rank mirrored for Black.
 constexpr int white_view(int side, int s) { return side == 0 ? s : s ^ 7; }
+
+// A square of the enemy's half that an own pawn guards and no enemy pawn can ever attack.
+constexpr bool outpost(int side, int s, Bitboard pawns, Bitboard enemy_pawns) {
+  const int r = relative_rank(side, s);
+  if (r < 3 || r > 5 || !(pawn_attack_squares[side ^ 1][s] & pawns)) return false;
+  return !(tables.passed[side][s] & ~file_squares(file_of(s)) & enemy_pawns);
+}
 
 // The king's distance of two squares: the steps a king needs from one to the other.
 constexpr int king_distance(int a, int b) {
@@ -164,6 +173,8 @@ constexpr int king_distance(int a, int b) {
       if (code == WHITE_ROOK) {
         const Bitboard file = file_squares(file_of(s));
         if (!(file & pawns)) score += file & enemy_pawns ? ROOK_HALF_OPEN : ROOK_OPEN;
+      } else if ((code == WHITE_KNIGHT || code == WHITE_BISHOP) && outpost(side, s, pawns, enemy_pawns)) {
+        score += code == WHITE_KNIGHT ? KNIGHT_OUTPOST : BISHOP_OUTPOST;
       }
     }
   }
@@ -203,12 +214,16 @@ constexpr int king_distance(int a, int b) {
     if (n > 1) score += DOUBLED * (n - 1);
   }
 
-  // The pawns before the own king, while it stays on its first two ranks.
+  // The pawns before the own king, while it stays on its first two ranks; the files beside it
+  // without a pawn of its own.
   const int king = king_square_of(pos, side);
   if (pos.pieces(side, WHITE_KING) && relative_rank(side, king) <= 1) {
     const Bitboard shield = tables.shield[side][king] & pawns;
-    const Bitboard near = shield & (side == 0 ? king_step_squares[king] : king_step_squares[king]);
+    const Bitboard near = shield & king_step_squares[king];
     score.mg += SHIELD_NEAR * std::popcount(near) + SHIELD_FAR * std::popcount(shield & ~near);
+    const int kf = file_of(king);
+    for (int f = std::max(kf - 1, 0); f <= std::min(kf + 1, 7); f++)
+      if (!(file_squares(f) & pawns)) score.mg -= OPEN_KING_FILE;
   }
   return score;
 }
