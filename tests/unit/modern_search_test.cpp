@@ -73,6 +73,14 @@ const MateCase mates[] = {
     {"4R2R/4Q3/8/8/8/2p4K/5P2/1k6 w - -", true, 2},
     {"8/8/3k4/4K3/8/8/6p1/1Q6 w - -", true, 3},
     {"2B5/8/8/8/4k3/2Q5/5r2/2K5 w - -", true, 4},
+    {"8/2p5/4P3/4R3/8/8/5K1k/4n3 w - -", false, 1},
+    {"8/2P5/4p2R/Q4r2/1p6/6K1/2N5/5B1k w - -", false, 2},
+    {"3K4/1r6/1R5Q/8/4R1b1/1B6/8/5k2 w - -", false, 3},
+    {"6K1/8/P5rR/4p3/7k/1b5Q/1p6/2N5 w - -", false, 4},
+    {"8/3k1K2/8/2R5/B5P1/2Q5/p7/8 w - -", true, 2},
+    {"1R1R4/2P5/5k1q/1Q6/8/3B4/1P3K2/2r5 w - -", true, 1},
+    {"8/1P2k3/1Mr5/B2R4/8/4K3/3R4/8 w - -", true, 4},
+    {"8/7b/7p/8/4P2R/7K/8/1B5k w - -", true, 3},
 };
 
 TEST(ModernSearch, FindsMatesAtTheirExactDistanceWithLinesThatEndInMate) {
