@@ -797,8 +797,10 @@ Move ModernSearch::run(const Position& root, const SearchLimits& limits, SearchO
 
     if (retimed_.load(std::memory_order_relaxed)) apply_retime();
     const int64_t now = clock_();
-    // The budget shrinks while the best move holds and grows when it has just changed.
-    const int64_t budget = soft_deadline_ - start;
+    // The budget: one and a half times the soft limit (a stopped iteration is not lost, its
+    // best move so far is played; the hard limit holds as it is), less while the best move
+    // holds, more when it has just changed.
+    const int64_t budget = (soft_deadline_ - start) * 3 / 2;
     const int64_t scaled = d < 5 ? budget : stable_iterations >= 4 ? budget * 6 / 10
                                           : stable_iterations == 0 ? budget * 13 / 10 : budget;
     const bool out_of_time = now - start >= scaled;
