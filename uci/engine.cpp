@@ -112,12 +112,10 @@ struct Engine {
     if (table.slot_bits() != default_slot_bits) table.resize(default_slot_bits);
     table.clear();
     searches.resize(1);
-    if (options.modern != Options{}.modern) {
-      options = Options{};
-      searches[0] = new_search();
-    }
-    searches[0]->clear_history();
+    const bool was_modern = options.modern;
     options = Options{};
+    if (was_modern != options.modern) searches[0] = new_search();
+    searches[0]->clear_history();
   }
   // The table's size at the start: the default Hash's, unless a test asks for another.
   const int default_slot_bits;
