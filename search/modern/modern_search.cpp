@@ -669,6 +669,18 @@ int32_t ModernSearch::search_root(int depth, int32_t alpha, int32_t beta, int fi
   return best;
 }
 
+// Sorts root moves first to last by score, the highest first, keeping the order of equal
+// scores (in place: std::stable_sort may take memory).
+void ModernSearch::sort_root_moves(int first, int last) {
+  for (int i = first + 1; i < last; i++) {
+    if (root_[i].score <= root_[i - 1].score) continue;
+    const RootMove m = root_[i];
+    int j = i;
+    for (; j > first && root_[j - 1].score < m.score; j--) root_[j] = root_[j - 1];
+    root_[j] = m;
+  }
+}
+
 void ModernSearch::fill_root_line(RootLine& line, const RootMove& rm) const {
   line.score = reported_score(rm.score);
   line.length = rm.line_length;
@@ -735,13 +747,12 @@ Move ModernSearch::run(const Position& root, const SearchLimits& limits, SearchO
     rm.score = rm.previous_score = -quiescence<false>(-INF, INF, 1);
     pos_.unmake_move();
   }
-  std::stable_sort(root_, root_ + root_count_, [](const RootMove& a, const RootMove& b) { return a.score > b.score; });
+  sort_root_moves(0, root_count_);
 
   multi_pv_ = std::clamp(limits.multi_pv, 1, std::min(MAX_MULTI_PV, root_count_));
   Move completed_move = 0, last_best = 0;
   int32_t completed_score = 0;
   int stable_iterations = 0;
-  const auto by_score = [](const RootMove& a, const RootMove& b) { return a.score > b.score; };
   for (int d = std::max(limits.first_depth, 1); d <= depth_limit && !stopped_; d++) {
     if (d == 2 && limits.time_limit <= 0 && !hard_fixed_)
       hard_deadline_ = start + int64_t{limits.max_time} * HARD_LIMIT_FACTOR;
@@ -758,7 +769,7 @@ Move ModernSearch::run(const Position& root, const SearchLimits& limits, SearchO
       }
       for (;;) {
         const int32_t score = search_root(d, alpha, beta, k);
-        std::stable_sort(root_ + k, root_ + root_count_, by_score);
+        sort_root_moves(k, root_count_);
         if (stopped_) break;
         if (score <= alpha && alpha > -INF) {
           beta = (alpha + beta) / 2;
@@ -772,7 +783,7 @@ Move ModernSearch::run(const Position& root, const SearchLimits& limits, SearchO
         delta += delta / 2 + 5;
         if (delta > 600) alpha = -INF, beta = INF;
       }
-      std::stable_sort(root_, root_ + k + 1, by_score);
+      sort_root_moves(0, k + 1);
     }
     if (stopped_) {
       if (multi_pv_ == 1 && limits.stop_plays_current_best && current_best_ != 0) {

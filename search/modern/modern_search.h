@@ -120,6 +120,7 @@ class ModernSearch final : public Searcher {
   }
   void credit_continuation(int ply, Move m, int32_t bonus);
   void fill_root_line(RootLine& line, const RootMove& rm) const;
+  void sort_root_moves(int first, int last);
 
   TranspositionTable& table_;
   Position pos_;
