@@ -141,6 +141,7 @@ bool ModernSearch::poll_stop() {
 
 // A node counted: the node limit holds exactly, the clock is read every so many nodes.
 bool ModernSearch::count_node() {
+  if (stopped_) return false;
   nodes_++;
   if (node_limit_ != 0 && nodes_ >= node_limit_) stopped_ = true;
   if ((nodes_ & (STOP_POLL_INTERVAL - 1)) == 0) poll_stop();

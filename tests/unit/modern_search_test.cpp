@@ -123,7 +123,7 @@ TEST(ModernSearch, FindsMatesAtTheirExactDistanceWithLinesThatEndInMate) {
 TEST(ModernSearch, PlaysLegalMovesAndLinesInRandomPositions) {
   std::mt19937 rng(20270104);
   ModernEngine e;
-  for (int game = 0; game < 24; game++) {
+  for (int game = 0; game < 96; game++) {
     const bool km = game % 2 == 1;
     Position pos = position_of(START_POSITION, km);
     const int plies = 4 + static_cast<int>(rng() % 60);
