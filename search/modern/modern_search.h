@@ -57,6 +57,7 @@ class ModernSearch final : public Searcher {
   Move run(const Position& root, const SearchLimits& limits, SearchObserver* observer) override;
   uint64_t nodes() const override { return nodes_; }
   uint64_t published_nodes() const override { return published_nodes_.load(std::memory_order_relaxed); }
+  void forget_published_nodes() override { published_nodes_.store(0, std::memory_order_relaxed); }
   const RootLine& played_line() const override { return played_line_; }
   int32_t played_depth() const override { return played_depth_; }
   bool played_score_is_lower_bound() const override { return played_lower_bound_; }
@@ -64,11 +65,9 @@ class ModernSearch final : public Searcher {
   int32_t last_score() const override { return last_score_; }
   void retime(int64_t soft, int64_t hard) override;
   void request_stop() override { stop_request_.store(true, std::memory_order_relaxed); }
-  // Before a search starts: no stop asked, no new clock, no nodes of the last search shown.
   void clear_stop_request() override {
     stop_request_.store(false, std::memory_order_relaxed);
     retimed_.store(false, std::memory_order_relaxed);
-    published_nodes_.store(0, std::memory_order_relaxed);
   }
   void clear_history() override;
   void set_clock(Clock clock) { clock_ = clock; }

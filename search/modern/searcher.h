@@ -18,6 +18,7 @@ class Searcher {
   virtual Move run(const Position& root, const SearchLimits& limits, SearchObserver* observer) = 0;
   virtual uint64_t nodes() const = 0;
   virtual uint64_t published_nodes() const = 0;
+  virtual void forget_published_nodes() = 0;
   virtual const RootLine& played_line() const = 0;
   virtual int32_t played_depth() const = 0;
   virtual bool played_score_is_lower_bound() const = 0;
@@ -37,6 +38,7 @@ class ClassicSearcher final : public Searcher {
   }
   uint64_t nodes() const override { return search_.nodes(); }
   uint64_t published_nodes() const override { return search_.published_nodes(); }
+  void forget_published_nodes() override { search_.forget_published_nodes(); }
   const RootLine& played_line() const override { return search_.played_line(); }
   int32_t played_depth() const override { return search_.played_depth(); }
   bool played_score_is_lower_bound() const override { return search_.played_score_is_lower_bound(); }
