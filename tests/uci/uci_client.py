@@ -343,6 +343,7 @@ def main():
         "option name Ponder type check default false",
         "option name MultiPV type spin default 1 min 1 max 256",
         "option name UCI_Variant type combo default chess var chess var knightmate",
+        "option name Search type combo default classic var classic var modern",
         "option name Move Overhead type spin default 30 min 0 max 5000", "uciok"], repr(seen))
     check("Threads goes up to the hardware threads",
           max_threads in (os.cpu_count(), len(os.sched_getaffinity(0))), "%d" % max_threads)

@@ -15,6 +15,7 @@
 #include "position_helpers.h"
 #include "search/modern/modern_search.h"
 #include "support.h"
+#include "tools/bench_positions.h"
 
 namespace tobrik::testing {
 namespace {
@@ -281,6 +282,27 @@ TEST(ModernSearch, StaticExchange) {
     ASSERT_NE(m, 0) << c.fen << " " << c.move;
     EXPECT_EQ(modern::exchange_at_least(pos, m, c.threshold), c.expected) << c.fen << " " << c.move;
   }
+}
+
+// The modern search's fingerprint: its nodes over the bench positions at depth 10, each with
+// an empty table and history, as tobrik-bench --modern 10 counts them. The same on every
+// build (portable, other processors): nothing in the search depends on the processor.
+TEST(ModernSearch, BenchFingerprint) {
+  ModernEngine e;
+  e.table = std::make_unique<TranspositionTable>();
+  e.search = std::make_unique<ModernSearch>(*e.table);
+  SearchLimits limits;
+  limits.depth = 10;
+  limits.max_time = 2147483647;
+  limits.noise_seed = BENCH_SEED;
+  uint64_t total = 0;
+  for (const BenchPosition& p : bench_positions) {
+    e.table->clear();
+    e.search->clear_history();
+    e.search->run(position_of(p.fen, p.knightmate), limits, nullptr);
+    total += e.search->nodes();
+  }
+  EXPECT_EQ(total, 302970u);
 }
 
 // The evaluation is symmetric: the colours swapped (and the board mirrored) give the same
