@@ -659,10 +659,7 @@ int32_t ModernSearch::search_root(int depth, int32_t alpha, int32_t beta, int fi
     }
     if (score > best) best = score;
     if (score > alpha) {
-      if (first == 0) {
-        current_best_ = m;
-        current_index_ = i;
-      }
+      if (first == 0) current_best_ = m;
       alpha = score;
       if (score >= beta0) break;
     }

@@ -138,7 +138,6 @@ class ModernSearch final : public Searcher {
   SearchObserver* observer_ = nullptr;
   // The best move of the running iteration so far (0 before one has raised the window).
   Move current_best_ = 0;
-  int current_index_ = 0;
 
   std::atomic<bool> stop_request_{false};
   std::atomic<bool> retimed_{false};
@@ -152,7 +151,6 @@ class ModernSearch final : public Searcher {
 
   int root_count_ = 0;
   int multi_pv_ = 1;
-  int pv_index_ = 0;
   RootMove root_[MAX_MOVES];
   RootLine report_lines_[MAX_MULTI_PV];
 
