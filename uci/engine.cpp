@@ -20,6 +20,7 @@
 #include "position/movegen.h"
 #include "position/perft.h"
 #include "position/position.h"
+#include "search/modern/level.h"
 #include "search/modern/modern_search.h"
 #include "search/modern/searcher.h"
 #include "search/search.h"
@@ -47,6 +48,8 @@ constexpr size_t QUOTE_LENGTH = 40;
 constexpr int64_t CURRMOVE_AFTER_MS = 1000;
 // A FEN's half-move counter above this counts as this: past 100 every position is a draw.
 constexpr int MAX_HALFMOVE_COUNT = 200;
+// UCI_Elo when the GUI sets none: a club player's level.
+constexpr int64_t DEFAULT_LEVEL_ELO = 1600;
 
 // Both threads write whole lines: the reader ("readyok", "uciok"), the search (its info lines
 // and "bestmove").
@@ -91,11 +94,16 @@ struct Engine {
     int64_t hash_mb = DEFAULT_HASH_MB;
     int multi_pv = 1;
     bool modern = false;  // the Search option: the modern search, or the classic one
+    bool limit_strength = false;  // UCI_LimitStrength: play at the level of UCI_Elo
+    int level_elo = DEFAULT_LEVEL_ELO;
   };
 
+  // Whether the searches are modern ones: the Search option's, or the levels', which are made
+  // of the modern search whatever Search says.
+  bool runs_modern() const { return options.modern || options.limit_strength; }
   // A search of the kind the options ask for, on the table.
   std::unique_ptr<Searcher> new_search() {
-    if (options.modern) return std::make_unique<modern::ModernSearch>(table);
+    if (runs_modern()) return std::make_unique<modern::ModernSearch>(table);
     return std::make_unique<ClassicSearcher>(table);
   }
 
@@ -112,9 +120,9 @@ struct Engine {
     if (table.slot_bits() != default_slot_bits) table.resize(default_slot_bits);
     table.clear();
     searches.resize(1);
-    const bool was_modern = options.modern;
+    const bool was_modern = runs_modern();
     options = Options{};
-    if (was_modern != options.modern) searches[0] = new_search();
+    if (was_modern != runs_modern()) searches[0] = new_search();
     searches[0]->clear_history();
   }
   // The table's size at the start: the default Hash's, unless a test asks for another.
@@ -125,6 +133,7 @@ struct Engine {
   TranspositionTable table;
   std::vector<std::unique_ptr<Searcher>> searches;  // the first is the main search
   Random random;
+  Random level_random;  // the levels' choice among their best moves, seeded with the game
   Options options;
   std::atomic<bool> perft_stop{false};  // "stop" for a running "go perft"
   std::vector<char> line_buffer = std::vector<char>(LINE_ROOM + 1);
@@ -266,17 +275,24 @@ std::string info_line(Position& pos, int32_t depth, int seldepth, int multipv, c
 // search has run a second.
 // It reads the lines on a copy of the position of its own: the helpers read the game's
 // position meanwhile.
+//
+// A level searches more lines than the GUI asked for: the reporter shows the GUI's, and keeps
+// the last iteration's lines for the level's choice.
 class InfoReporter : public SearchObserver {
  public:
-  InfoReporter(const Position& pos, int64_t start) : pos_(pos), start_(start) {}
+  InfoReporter(const Position& pos, int64_t start, int shown_lines)
+      : pos_(pos), start_(start), shown_lines_(shown_lines) {}
   void iteration_done(const Iteration& r) override {
-    for (int k = 0; k < r.line_count; k++)
+    for (int k = 0; k < r.line_count && k < shown_lines_; k++)
       send(info_line(pos_, r.depth, r.seldepth, k + 1, r.lines[k], "", r.elapsed, all_nodes(r.nodes)));
     if (r.line_count > 0) {
       last_shown = r.lines[0].moves[0];
       // Now, while the table still holds what the line shown took from it.
       last_reply = expected_reply(pos_, engine->table, r.lines[0]);
     }
+    kept_count = std::min(r.line_count, modern::MAX_LEVEL_LINES);
+    for (int k = 0; k < kept_count; k++) kept[k] = r.lines[k];
+    kept_depth = r.depth;
   }
   void root_move_started(int32_t depth, Move m, int number) override {
     if (clock_ms() - start_ < CURRMOVE_AFTER_MS) return;
@@ -285,15 +301,24 @@ class InfoReporter : public SearchObserver {
   }
   Move last_shown = 0;
   Move last_reply = 0;  // the reply the line last shown expects
+  RootLine kept[modern::MAX_LEVEL_LINES];  // the last finished iteration's best lines
+  int kept_count = 0;
+  int32_t kept_depth = 0;
 
  private:
   Position pos_;
   int64_t start_;
+  int shown_lines_;
 };
 
 // The search on the first thread decides; the others, sharing its table, search the same
 // root ahead of it at varied depths, until it has decided.
-void search_job(SearchPlan plan, std::vector<Move> root_moves, int multi_pv) {
+//
+// At a level (UCI_LimitStrength) the search runs alone, within the clock's limits and the
+// level's node budget, with as many lines as the level chooses among (the GUI sees those it
+// asked for); it plays the level's choice among the last finished iteration's lines.
+void search_job(SearchPlan plan, std::vector<Move> root_moves, int multi_pv, bool at_level,
+                modern::LevelParameters level) {
   Engine& e = *engine;
   const int64_t start = clock_ms();
   e.table.next_age();
@@ -306,6 +331,10 @@ void search_job(SearchPlan plan, std::vector<Move> root_moves, int multi_pv) {
   limits.noise_seed = static_cast<uint32_t>(e.random.state());
   limits.collect_lines = true;
   limits.multi_pv = multi_pv;
+  if (at_level) {
+    limits.multi_pv = std::max(multi_pv, std::min(level.lines, modern::MAX_LEVEL_LINES));
+    if (level.nodes != 0) limits.node_limit = plan.nodes != 0 ? std::min(plan.nodes, level.nodes) : level.nodes;
+  }
   limits.root_moves = root_moves.data();
   limits.root_move_count = static_cast<int>(root_moves.size());
   limits.root_reversible_plies = e.reversible_plies;
@@ -316,10 +345,11 @@ void search_job(SearchPlan plan, std::vector<Move> root_moves, int multi_pv) {
       limits.time_limit = 0;
     }
   }
-  InfoReporter reporter(e.position, start);
+  InfoReporter reporter(e.position, start, multi_pv);
   std::vector<std::thread> helpers;
+  const size_t threads = at_level ? 1 : e.searches.size();
   for (size_t i = 0; i < e.searches.size(); i++) e.searches[i]->clear_history();
-  for (size_t i = 1; i < e.searches.size(); i++) {
+  for (size_t i = 1; i < threads; i++) {
     SearchLimits h = limits;
     h.depth = MAX_SEARCH_DEPTH;
     h.max_time = START_MAX_TIME;
@@ -332,13 +362,23 @@ void search_job(SearchPlan plan, std::vector<Move> root_moves, int multi_pv) {
     helpers.emplace_back([&e, i, h] { e.searches[i]->run(e.position, h, nullptr); });
   }
   Searcher& main = *e.searches[0];
-  const Move m = main.run(e.position, limits, &reporter);
-  for (size_t i = 1; i < e.searches.size(); i++) e.searches[i]->request_stop();
+  Move m = main.run(e.position, limits, &reporter);
+  for (size_t i = 1; i < threads; i++) e.searches[i]->request_stop();
   for (std::thread& t : helpers) t.join();
   // The ponder move is the reply of the line shown last: the table may since have lost the
   // entry that line took its second move from.
   Move reply = reporter.last_reply;
-  if (m == 0) {
+  const int chosen = at_level && m != 0 && reporter.kept_count > 1
+                         ? modern::level_choice(reporter.kept, reporter.kept_count, level,
+                                                static_cast<uint32_t>(e.level_random.next()))
+                         : 0;
+  if (chosen > 0 && reporter.kept[chosen].moves[0] != m) {
+    // The level plays a line other than the best: the last line shown is the one played.
+    const RootLine& line = reporter.kept[chosen];
+    m = line.moves[0];
+    send(info_line(e.position, reporter.kept_depth, 0, 1, line, "", clock_ms() - start, all_nodes(main.nodes())));
+    reply = expected_reply(e.position, e.table, line);
+  } else if (m == 0) {
     send(in_check(e.position) ? "info depth 0 score mate 0" : "info depth 0 score cp 0");
   } else if (reporter.last_shown != m || main.played_score_is_lower_bound()) {
     // The last line shown is the move played.
@@ -425,6 +465,9 @@ void uci_command() {
   send("option name MultiPV type spin default 1 min 1 max " + std::to_string(MAX_MULTI_PV));
   send("option name UCI_Variant type combo default chess var chess var knightmate");
   send("option name Search type combo default classic var classic var modern");
+  send("option name UCI_LimitStrength type check default false");
+  send("option name UCI_Elo type spin default " + std::to_string(DEFAULT_LEVEL_ELO) + " min " +
+       std::to_string(modern::MIN_LEVEL_ELO) + " max " + std::to_string(modern::MAX_LEVEL_ELO));
   send("option name Move Overhead type spin default " + std::to_string(DEFAULT_MOVE_OVERHEAD) +
        " min 0 max " + std::to_string(MAX_MOVE_OVERHEAD));
   send("uciok");
@@ -453,6 +496,18 @@ void set_hash(int64_t mb) {
     return;
   }
   engine->options.hash_mb = mb;
+}
+
+// Changes the options as told; when the kind of search they ask for changes, the searches are
+// made anew, and the table starts empty: the two searches read its scores each in their own
+// way. No search runs.
+template <typename Change>
+void set_search_kind(Change change) {
+  const bool was_modern = engine->runs_modern();
+  change();
+  if (engine->runs_modern() == was_modern) return;
+  engine->table.clear();
+  for (auto& s : engine->searches) s = engine->new_search();
 }
 
 // "setoption name NAME [value VALUE]"; names without regard to case. A name it does not know
@@ -487,11 +542,18 @@ void setoption_command(const std::vector<std::string>& words) {
       return;
     }
     finish_search();
-    if ((kind == "modern") == engine->options.modern) return;
-    // The two searches read the table's scores each in their own way: it starts empty.
-    engine->options.modern = kind == "modern";
-    engine->table.clear();
-    for (auto& s : engine->searches) s = engine->new_search();
+    set_search_kind([&] { engine->options.modern = kind == "modern"; });
+  } else if (key == "uci_limitstrength") {
+    const std::string b = lower(value);
+    if (b != "true" && b != "false") {
+      send("info string UCI_LimitStrength is true or false, not " + quote_value(value) + ": it stays as it was");
+      return;
+    }
+    finish_search();
+    set_search_kind([&] { engine->options.limit_strength = b == "true"; });
+  } else if (key == "uci_elo") {
+    if (spin_value("UCI_Elo", value, modern::MIN_LEVEL_ELO, modern::MAX_LEVEL_ELO, v))
+      engine->options.level_elo = static_cast<int>(v);
   } else if (key == "move overhead") {
     if (spin_value("Move Overhead", value, 0, MAX_MOVE_OVERHEAD, v)) engine->options.move_overhead = v;
   } else if (key == "hash") {
@@ -657,8 +719,11 @@ void go_command(const std::vector<std::string>& words) {
   }
   const SearchPlan plan = plan_search(go, engine->position.side_to_move(), engine->options.move_overhead);
   const int multi_pv = engine->options.multi_pv;
+  const bool at_level = engine->options.limit_strength;
+  const modern::LevelParameters level = modern::level_parameters(engine->options.level_elo);
   ponder_side = engine->position.side_to_move();
-  start_job([plan, root_moves, multi_pv] { search_job(plan, root_moves, multi_pv); }, ponder, go);
+  start_job([plan, root_moves, multi_pv, at_level, level] { search_job(plan, root_moves, multi_pv, at_level, level); },
+            ponder, go);
 }
 
 // The opponent played the move pondered on: the search goes on, now with the clock its "go"
@@ -675,7 +740,11 @@ void ponderhit_command() {
 
 // The evaluation adds a little noise from the random seed: a new game takes a new seed from
 // the calendar clock, as the console program's new game does.
-void reseed() { engine->random = Random(static_cast<int32_t>(static_cast<uint32_t>(std::time(nullptr)))); }
+// The levels' choices draw from a generator of their own, seeded alike.
+void reseed() {
+  engine->random = Random(static_cast<int32_t>(static_cast<uint32_t>(std::time(nullptr))));
+  engine->level_random = Random(std::max<int32_t>(engine->random.state() & 0x7fffffff, 1));
+}
 
 }  // namespace
 
