@@ -131,13 +131,13 @@ def main():
     check("a level plays the same game from the same seed", games[0] == games[1], games)
 
     # With Search classic the levels use the modern search; turned off, the classic search is
-    # back node for node.
-    e = start(binary, "chess", search="classic")
+    # back node for node (a frozen clock: ucinewgame seeds the evaluation's noise from it).
+    e = start(binary, "chess", search="classic", frozen=True)
     infos, _ = go(e, "startpos moves e2e4", "go depth 4")
     classic_nodes = [field(l, "nodes") for l in infos if " pv " in l]
     e.send("setoption name UCI_LimitStrength value true")
     e.send("setoption name UCI_Elo value 1500")
-    infos, best = go(e, "startpos moves e2e4", go_text)
+    infos, best = go(e, "startpos moves e2e4", "go nodes 20000")
     check("a level with Search classic plays", re.fullmatch(r"[a-h][1-8][a-h][1-8]", best), best)
     e.send("setoption name UCI_LimitStrength value false")
     e.send("ucinewgame")
