@@ -32,19 +32,20 @@ LevelParameters level_parameters(int elo) {
   const LevelParameters& a = low.parameters;
   const LevelParameters& b = high.parameters;
   const double nodes = nominal_nodes(a) * std::pow(nominal_nodes(b) / nominal_nodes(a), t);
-  return {static_cast<uint64_t>(std::llround(nodes)), blend(a.lines, b.lines, t), blend(a.temperature, b.temperature, t),
-          blend(a.margin, b.margin, t)};
+  return {static_cast<uint64_t>(std::llround(nodes)), blend(a.lines, b.lines, t),
+          blend(a.temperature, b.temperature, t), blend(a.margin, b.margin, t)};
 }
 
 int level_choice(const RootLine* lines, int count, const LevelParameters& level, uint32_t draw) {
   if (count <= 1 || level.temperature <= 0) return 0;
-  count = std::min(count, std::max(level.lines, 1));
+  count = std::min({count, std::max(level.lines, 1), MAX_MULTI_PV});
   const int64_t best = lines[0].score;
   double weights[MAX_MULTI_PV];
   double total = 0;
   for (int k = 0; k < count; k++) {
     const int64_t worse = best - lines[k].score;
-    weights[k] = worse > level.margin ? 0.0 : std::exp(-static_cast<double>(std::max<int64_t>(worse, 0)) / level.temperature);
+    const double below = static_cast<double>(std::max<int64_t>(worse, 0));
+    weights[k] = worse > level.margin ? 0.0 : std::exp(-below / level.temperature);
     total += weights[k];
   }
   double point = static_cast<double>(draw % 2147483647u) / DRAW_SPAN * total;
