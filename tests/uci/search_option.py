@@ -13,7 +13,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, __import__("os").path.dirname(__file__))
-from uci_client import Engine, Judge  # noqa: E402
+from uci_client import FROZEN, Engine, Judge  # noqa: E402
 
 results = []
 
@@ -23,8 +23,8 @@ def check(name, condition, detail=""):
     print("%s %s%s" % ("ok  " if condition else "FAIL", name, "" if condition else ": " + str(detail)))
 
 
-def start(binary, variant="chess", search="modern"):
-    e = Engine([binary])
+def start(binary, variant="chess", search="modern", frozen=False):
+    e = Engine((FROZEN if frozen else []) + [binary])
     e.send("uci")
     _, seen, _ = e.expect("uciok")
     e.listing = seen
@@ -64,7 +64,9 @@ MATES = [
 
 def main():
     binary = sys.argv[1]
-    e = start(binary, search=None)
+    # Under a frozen clock: the classic search's noise is seeded from the calendar's second at
+    # each ucinewgame, and the searches to compare must have the same seed.
+    e = start(binary, search=None, frozen=True)
     check("the option is listed", "option name Search type combo default classic var classic var modern" in e.listing,
           [l for l in e.listing if "Search" in l])
     for value, answer in (("fast", "info string Search is classic or modern, not fast: it stays as it was"),
