@@ -463,10 +463,12 @@ def main():
           any(re.fullmatch(r"info string perft stopped: \d+ of \d+ root moves counted", l) for l in seen),
           "%.3f %r" % (stamp - sent, seen[-3:]))
 
-    # After a second of searching it names the move it searches, not before.
+    # After a second of searching it names the move it searches, not before. The name comes
+    # when a root move begins after that second: the first move of the next iteration can take
+    # many seconds on a loaded machine, so the wait for it is long.
     e.send("position " + middle)
     sent = e.send("go infinite")
-    stamp, seen, _ = e.expect(r"info depth \d+ currmove .*", 5)
+    stamp, seen, _ = e.expect(r"info depth \d+ currmove .*", 120)
     e.send("stop")
     finish(e, middle, 5, seen)
     # (The engine's clock counts whole milliseconds: two of its readings a second apart can
