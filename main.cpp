@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "front/arguments.h"
+#include "protocol/arguments.h"
 #include "front/cycle.h"
 
 namespace {

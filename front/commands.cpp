@@ -5,9 +5,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "front/input.h"
+#include "protocol/input.h"
 #include "front/search_lines.h"
-#include "front/version.h"
+#include "protocol/version.h"
 #include "position/capacity.h"
 #include "position/movegen.h"
 #include "position/notation.h"

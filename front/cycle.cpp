@@ -7,8 +7,8 @@
 
 #include "front/commands.h"
 #include "front/computer.h"
-#include "front/input.h"
-#include "front/version.h"
+#include "protocol/input.h"
+#include "protocol/version.h"
 
 namespace tobrik {
 

@@ -13,8 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "front/input.h"
-#include "front/version.h"
+#include "protocol/input.h"
+#include "protocol/line.h"
+#include "protocol/move_text.h"
+#include "protocol/score.h"
+#include "protocol/version.h"
 #include "position/attacks.h"
 #include "position/capacity.h"
 #include "position/movegen.h"
@@ -40,8 +43,6 @@ constexpr int64_t DEFAULT_HASH_MB = 16;
 constexpr int64_t MAX_HASH_MB = 32768;
 constexpr int HASH_SLOT_BITS_PER_MB = 17;
 constexpr int64_t MAX_THREADS_CEILING = 512;
-// The longest principal variation shown; well inside the room the stacks keep for one.
-constexpr int PV_LENGTH = 64;
 // A move text longer than this is cut in the messages that quote it.
 constexpr size_t QUOTE_LENGTH = 40;
 // currmove lines begin once a search has run this long.
@@ -187,56 +188,18 @@ void start_job(Job job, bool ponder = false, const GoArguments& go = {}) {
   engine->worker.start(job);
 }
 
-bool is_promotion(const Position& pos, Move m) {
-  const int piece = pos.piece_on(move_from(m));
-  const int to = move_to(m);
-  return (m & MOVE_SPECIAL) &&
-         ((piece == WHITE_PAWN && rank_of(to) == 7) || (piece == BLACK_PAWN && rank_of(to) == 0));
-}
-
-// The promotion letter UCI writes: lower case, and "m" for the king-stepping piece of
-// Knightmate.
-char promotion_char(const Position& pos, Move m) {
-  const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(PROMOTION_LETTERS[promotion_index(m)])));
-  return pos.knightmate() && c == 'n' ? 'm' : c;
-}
-
-std::string square_name(int square) {
-  return {static_cast<char>('a' + file_of(square)), static_cast<char>('1' + rank_of(square))};
-}
-
 std::string score_text(int32_t score) {
-  const int32_t magnitude = score < 0 ? -score : score;
-  if (magnitude > -MATE_BAND) {
-    // Mate with the n-th own move scores MATE_SCORE + 1 - n; being mated after n, its negative.
-    const int32_t n = MATE_SCORE + 1 - magnitude;
-    return "mate " + std::to_string(score < 0 ? -n : n);
-  }
-  return "cp " + std::to_string(score);
+  const int32_t mate = mate_moves(score);
+  return mate ? "mate " + std::to_string(mate) : "cp " + std::to_string(score);
 }
 
-// The text of a root line: its moves while each is legal where it stands, then the table's
-// line from where it ends. Leaves the position as it was.
+// The text of a root line as shown (protocol/line.h): its moves in coordinates. Leaves the
+// position as it was.
 std::string line_text(Position& pos, const TranspositionTable& table, const RootLine& line, int32_t depth) {
-  const int root = pos.ply();
   std::string text;
-  int k = 0;
-  for (; k < line.length && k < PV_LENGTH - 1 && is_legal_move(pos, line.moves[k]); k++) {
-    if (k > 0) text += ' ';
-    text += move_text(pos, line.moves[k]);
-    pos.make_move(line.moves[k]);
-  }
-  if (k > 0 && k == line.length && k < depth) {
-    // The table may know how the line goes on from where the search's own line ended, as far
-    // as the depth searched.
-    const Move last = line.moves[k - 1];
-    pos.unmake_move();
-    const std::string rest = table_line(pos, table, last, std::min<int>(depth, PV_LENGTH) - k + 1);
-    pos.make_move(last);
-    const size_t space = rest.find(' ');
-    if (space != std::string::npos) text += rest.substr(space);
-  }
-  while (pos.ply() > root) pos.unmake_move();
+  visit_line(pos, shown_line(pos, table, line, depth), [&](const Position& at, Move m) {
+    text += (text.empty() ? "" : " ") + move_text(at, m);
+  });
   return text;
 }
 
@@ -429,29 +392,9 @@ void perft_job(int depth) {
   send("Nodes searched: " + std::to_string(total));
 }
 
-std::vector<std::string> split(const std::string& line) {
-  std::vector<std::string> words;
-  size_t i = 0;
-  auto space = [&](size_t k) { return std::isspace(static_cast<unsigned char>(line[k])) != 0; };
-  while (i < line.size()) {
-    while (i < line.size() && space(i)) i++;
-    const size_t begin = i;
-    while (i < line.size() && !space(i)) i++;
-    if (i > begin) words.push_back(line.substr(begin, i - begin));
-  }
-  return words;
-}
-
 std::string lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
-}
-
-// A word that is a decimal number with an optional sign, saturated far beyond any real
-// clock; false for any other text.
-bool read_number(const std::string& text, int64_t& value) {
-  const char* c = text.c_str();
-  return read_integer(c, value) && *c == '\0';
 }
 
 void uci_command() {
@@ -475,7 +418,7 @@ void uci_command() {
 
 // A spin option's value, or a message that it changes nothing.
 bool spin_value(const std::string& name, const std::string& value, int64_t min, int64_t max, int64_t& v) {
-  if (read_number(value, v) && v >= min && v <= max) return true;
+  if (read_number_word(value, v) && v >= min && v <= max) return true;
   send("info string " + name + " takes a whole number from " + std::to_string(min) + " to " + std::to_string(max) +
        ", not " + quote_value(value) + ": it stays as it was");
   return false;
@@ -582,9 +525,9 @@ void setoption_command(const std::vector<std::string>& words) {
 
 // The FEN's half-move counter (its fifth field), 0 when it has none.
 int halfmove_count(const std::string& fen) {
-  const std::vector<std::string> fields = split(fen);
+  const std::vector<std::string> fields = split_words(fen);
   int64_t n = 0;
-  if (fields.size() < 5 || !read_number(fields[4], n) || n < 0) return 0;
+  if (fields.size() < 5 || !read_number_word(fields[4], n) || n < 0) return 0;
   return static_cast<int>(std::min<int64_t>(n, MAX_HALFMOVE_COUNT));
 }
 
@@ -592,7 +535,7 @@ int halfmove_count(const std::string& fen) {
 // to move written other than "w" or "b", an empty board, a side without its king or with more
 // than one.
 std::string unreachable_position(const Position& pos, const std::string& fen) {
-  const std::vector<std::string> fields = split(fen);
+  const std::vector<std::string> fields = split_words(fen);
   if (fields.size() >= 2 && fields[1] != "w" && fields[1] != "b")
     return "the side to move is " + quote(fields[1]) + ", not w or b";
   if (pos.occupied() == 0) return "the board is empty";
@@ -651,8 +594,7 @@ void position_command(const std::vector<std::string>& words) {
         send("info string illegal move " + quote(words[i]) + ", there is no position now");
         return;
       }
-      const bool irreversible = is_pawn(pos.piece_on(move_from(m))) || pos.piece_on(move_to(m)) != EMPTY;
-      e.reversible_plies = irreversible ? 0 : std::min(e.reversible_plies + 1, MAX_HALFMOVE_COUNT);
+      e.reversible_plies = resets_fifty_move_count(pos, m) ? 0 : std::min(e.reversible_plies + 1, MAX_HALFMOVE_COUNT);
       pos.make_move(m);
     }
   }
@@ -697,7 +639,7 @@ void go_command(const std::vector<std::string>& words) {
     }
     for (const Field& f : fields) {
       int64_t v = 0;
-      if (words[i] == f.word && i + 1 < words.size() && read_number(words[i + 1], v)) {
+      if (words[i] == f.word && i + 1 < words.size() && read_number_word(words[i + 1], v)) {
         // A negative clock reading (a GUI's late arithmetic) counts as an empty clock; a
         // depth, node count or perft depth below 1 as 1.
         const bool count = f.value == &go.depth || f.value == &go.nodes || f.value == &go.perft;
@@ -748,52 +690,6 @@ void reseed() {
 
 }  // namespace
 
-std::string move_text(const Position& pos, Move m) {
-  std::string text = square_name(move_from(m)) + square_name(move_to(m));
-  if (is_promotion(pos, m)) text += promotion_char(pos, m);
-  return text;
-}
-
-Move parse_coordinate_move(Position& pos, const std::string& text) {
-  if (text.size() != 4 && text.size() != 5) return 0;
-  auto file = [&](size_t i) { return text[i] >= 'a' && text[i] <= 'h'; };
-  auto rank = [&](size_t i) { return text[i] >= '1' && text[i] <= '8'; };
-  if (!file(0) || !rank(1) || !file(2) || !rank(3)) return 0;
-  const int from = make_square(text[0] - 'a', text[1] - '1');
-  const int to = make_square(text[2] - 'a', text[3] - '1');
-  char promotion = text.size() == 5 ? static_cast<char>(std::tolower(static_cast<unsigned char>(text[4]))) : 0;
-  if (pos.knightmate() && promotion == 'n') promotion = 'm';  // either name of the king-stepping piece
-  for (const MoveEntry& e : LegalMoves(pos)) {
-    const Move m = e.move;
-    if (move_from(m) != from || move_to(m) != to) continue;
-    if ((is_promotion(pos, m) ? promotion_char(pos, m) : 0) != promotion) continue;
-    return m;
-  }
-  return 0;
-}
-
-std::string table_line(Position& pos, const TranspositionTable& table, Move m, int max_length) {
-  const int root = pos.ply();
-  std::string line = move_text(pos, m);
-  pos.make_move(m);
-  for (int length = 1; length < max_length; length++) {
-    const Move next = table.move_for(pos.wide_key());
-    if (next == 0 || !is_legal_move(pos, next)) break;
-    const std::string text = move_text(pos, next);
-    pos.make_move(next);
-    const uint32_t key = pos.key();
-    bool repeated = false;
-    for (int i = root; i < pos.ply() && !repeated; i++) repeated = pos.key_at(i) == key;
-    if (repeated) {
-      pos.unmake_move();
-      break;
-    }
-    line += ' ' + text;
-  }
-  while (pos.ply() > root) pos.unmake_move();
-  return line;
-}
-
 EngineMemory::EngineMemory() : engine_(std::make_unique<Engine>(hash_slot_bits(DEFAULT_HASH_MB))) {}
 EngineMemory::EngineMemory(int table_slot_bits) : engine_(std::make_unique<Engine>(table_slot_bits)) {}
 EngineMemory::~EngineMemory() = default;
@@ -814,7 +710,7 @@ void run(std::FILE* input, EngineMemory& memory) {
     const LineRead read = read_line(input, buffer.data(), LINE_ROOM + 1, kept, nullptr);
     if (read == LineRead::END) break;
     line.assign(buffer.data(), static_cast<size_t>(kept));
-    const std::vector<std::string> words = split(line);
+    const std::vector<std::string> words = split_words(line);
     if (!words.empty()) {
       const std::string& command = words[0];
       if (command == "uci") {

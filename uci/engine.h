@@ -1,4 +1,4 @@
-// Tobrik over the UCI protocol: the command reader, the search thread and the move text.
+// Tobrik over the UCI protocol: the command reader and the search thread.
 #pragma once
 
 #include <cstdio>
@@ -14,18 +14,6 @@ namespace tobrik::uci {
 // The longest input line kept; the rest of a longer line is read and dropped. Room for a
 // game of the longest length in "position ... moves".
 constexpr int LINE_ROOM = 65536;
-
-// A move in UCI's coordinate text: "e2e4", "e7e8q"; in Knightmate the promotion to the
-// king-stepping piece is "m". The move must be one of the side to move's in the position.
-std::string move_text(const Position& pos, Move m);
-
-// The legal move of the side to move that the coordinate text names, or 0.
-Move parse_coordinate_move(Position& pos, const std::string& text);
-
-// The line the table holds from the root position: m first, then the stored best move of
-// each following position while that move is legal there, leads to no position already on
-// the line, and the line stays within max_length moves. Leaves the position as it was.
-std::string table_line(Position& pos, const TranspositionTable& table, Move m, int max_length);
 
 struct Engine;
 

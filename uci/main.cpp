@@ -1,7 +1,7 @@
 // tobrik-uci: Tobrik over the UCI protocol, for normal chess and Knightmate.
 #include <cstdio>
 
-#include "front/arguments.h"
+#include "protocol/arguments.h"
 #include "uci/engine.h"
 
 namespace {

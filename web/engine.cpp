@@ -39,6 +39,7 @@
 // plays at once.
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -47,7 +48,10 @@
 #include <string>
 #include <vector>
 
-#include "front/version.h"
+#include "protocol/line.h"
+#include "protocol/move_text.h"
+#include "protocol/score.h"
+#include "protocol/version.h"
 #include "position/attacks.h"
 #include "position/capacity.h"
 #include "position/movegen.h"
@@ -96,8 +100,6 @@ namespace {
 
 using namespace tobrik;
 
-// The longest line of play shown while the engine thinks (as tobrik-uci's).
-constexpr int PV_LENGTH = 64;
 // The search's progress is reported at least this often, in milliseconds.
 constexpr int64_t PROGRESS_MS = 200;
 // Room for the moves of a game: the core's own, less a margin that keeps every search of the
@@ -142,29 +144,14 @@ Position& position() {
 int64_t page_clock();
 Engine::Engine() : search(std::make_unique<Search>(table)) { search->set_clock(page_clock); }
 
-std::string square_name(int s) { return square_text(s).c_str(); }
-
-bool is_promotion(const Position& pos, Move m) {
-  const int to = move_to(m);
-  return (m & MOVE_SPECIAL) && is_pawn(pos.piece_on(move_from(m))) && (rank_of(to) == 0 || rank_of(to) == 7);
-}
-
-// The promotion letter of a coordinate move: lower case, "m" for Knightmate's king-stepping
-// piece; "" for any other move.
+// The promotion letter of a coordinate move (protocol/move_text.h); "" for any other move.
 std::string promotion_text(const Position& pos, Move m) {
-  if (!is_promotion(pos, m)) return "";
-  const char c = static_cast<char>(PROMOTION_LETTERS[promotion_index(m)] - 'A' + 'a');
-  return std::string(1, pos.knightmate() && c == 'n' ? 'm' : c);
-}
-
-// A move in the page's coordinate text: e2e4, e7e8q.
-std::string uci_text(const Position& pos, Move m) {
-  return square_name(move_from(m)) + square_name(move_to(m)) + promotion_text(pos, m);
+  return is_promotion(pos, m) ? std::string(1, promotion_char(pos, m)) : std::string();
 }
 
 // SAN as the core writes it, with the king-stepping piece of Knightmate named M as its
 // promotion already is (and as Knightmate players and programs name it).
-std::string san_of(Position& pos, Move m) {
+std::string san_of(const Position& pos, Move m) {
   std::string san = san_text(pos, m).c_str();
   if (pos.knightmate() && !san.empty() && san[0] == 'N') san[0] = 'M';
   return san;
@@ -177,14 +164,11 @@ std::vector<Move> legal_moves(Position& pos) {
   return moves;
 }
 
-// The legal move a coordinate text names, or 0.
-Move find_move(Position& pos, const std::string& text) {
-  for (const Move m : legal_moves(pos)) {
-    std::string mine = uci_text(pos, m);
-    if (mine == text || (pos.knightmate() && mine.size() == 5 && mine[4] == 'm' && text == mine.substr(0, 4) + 'n'))
-      return m;
-  }
-  return 0;
+// The legal move a coordinate text names, or 0: the page writes its promotion letters in
+// lower case and takes no other.
+Move find_move(const Position& pos, const std::string& text) {
+  if (text.size() == 5 && std::isupper(static_cast<unsigned char>(text[4]))) return 0;
+  return parse_coordinate_move(pos, text);
 }
 
 // The square a pawn that may be taken en passant passed over, when the side to move can take
@@ -340,9 +324,9 @@ Game replay(Position& pos, int variant, const char* fen, const char* moves) {
         g.error = "illegal move " + word + " at half-move " + std::to_string(g.history_uci.size() + 1);
         return g;
       }
-      g.history_uci.push_back(uci_text(pos, m));
+      g.history_uci.push_back(move_text(pos, m));
       g.history_san.push_back(san_of(pos, m));
-      const bool resets = is_pawn(pos.piece_on(move_from(m))) || pos.piece_on(move_to(m)) != EMPTY;
+      const bool resets = resets_fifty_move_count(pos, m);
       if (pos.side_to_move()) g.fullmove++;
       pos.make_move(m);
       g.halfmove = resets ? 0 : g.halfmove + 1;
@@ -377,7 +361,7 @@ std::string moves_json(Position& pos, const std::vector<Move>& moves) {
   std::string t = "[";
   for (const Move m : moves) {
     if (t.size() > 1) t += ',';
-    t += "{\"uci\":" + quoted(uci_text(pos, m)) + ",\"from\":" + quoted(square_name(move_from(m))) +
+    t += "{\"uci\":" + quoted(move_text(pos, m)) + ",\"from\":" + quoted(square_name(move_from(m))) +
          ",\"to\":" + quoted(square_name(move_to(m))) + ",\"promotion\":" + quoted(promotion_text(pos, m)) +
          ",\"san\":" + quoted(san_of(pos, m)) + '}';
   }
@@ -405,75 +389,32 @@ const char* error_reply(const std::string& error) {
 // The score as the page shows it: centipawns from the side to move's view, or the number of
 // moves to mate (negative when the side to move is mated).
 std::string score_json(int32_t score) {
-  const int32_t magnitude = score < 0 ? -score : score;
-  if (magnitude > -MATE_BAND) {
-    const int32_t n = MATE_SCORE + 1 - magnitude;  // mate with the n-th own move
-    return "\"score\":" + std::to_string(score) + ",\"mate\":" + std::to_string(score < 0 ? -n : n);
-  }
-  return "\"score\":" + std::to_string(score) + ",\"mate\":null";
+  const int32_t mate = mate_moves(score);
+  return "\"score\":" + std::to_string(score) + ",\"mate\":" + (mate ? std::to_string(mate) : std::string("null"));
 }
 
 // A line of play as the page shows it, in SAN and in coordinates.
 struct LineText {
   std::vector<std::string> san, uci;
-  void add(Position& pos, Move m) {
+  void add(const Position& pos, Move m) {
     san.push_back(san_of(pos, m));
-    uci.push_back(uci_text(pos, m));
+    uci.push_back(move_text(pos, m));
   }
 };
 
-// The moves the table holds from the position after move m (made from pos), while each is
-// legal and leads to no position of this line again (from the one before m on), until the
-// line from m is max_length long. As tobrik-uci's table_line; leaves the position as it was.
-void table_line(Position& pos, const TranspositionTable& table, Move m, int max_length, LineText& out) {
-  const int root = pos.ply();
-  pos.make_move(m);
-  for (int length = 1; length < max_length; length++) {
-    const Move next = table.move_for(pos.wide_key());
-    if (next == 0 || !is_legal_move(pos, next)) break;
-    const std::string san = san_of(pos, next), uci = uci_text(pos, next);
-    pos.make_move(next);
-    const uint32_t key = pos.key();
-    bool repeated = false;
-    for (int i = root; i < pos.ply() && !repeated; i++) repeated = pos.key_at(i) == key;
-    if (repeated) {
-      pos.unmake_move();
-      break;
-    }
-    out.san.push_back(san);
-    out.uci.push_back(uci);
-  }
-  while (pos.ply() > root) pos.unmake_move();
-}
-
-// The line of a finished iteration, as tobrik-uci's line_text gives it: the search's own
-// line while each move is legal where it stands, then, when all of it was, the table's line
-// from where it ends, as far as the depth searched. Leaves the position as it was.
+// The line of a finished iteration as shown (protocol/line.h), in SAN and in coordinates.
+// Leaves the position as it was.
 LineText line_text(Position& pos, const TranspositionTable& table, const RootLine& line, int32_t depth) {
-  const int root = pos.ply();
   LineText text;
-  int k = 0;
-  for (; k < line.length && k < PV_LENGTH - 1 && is_legal_move(pos, line.moves[k]); k++) {
-    text.add(pos, line.moves[k]);
-    pos.make_move(line.moves[k]);
-  }
-  if (k > 0 && k == line.length && k < depth) {
-    const Move last = line.moves[k - 1];
-    pos.unmake_move();
-    table_line(pos, table, last, std::min<int>(depth, PV_LENGTH) - k + 1, text);
-    pos.make_move(last);
-  }
-  while (pos.ply() > root) pos.unmake_move();
+  visit_line(pos, shown_line(pos, table, line, depth), [&](const Position& at, Move m) { text.add(at, m); });
   return text;
 }
 
 // The plies from the root to the mate a score announces (the mating move, or the mated
 // side's last move before it), or 0 for a score that is no mate.
 int mate_plies(int32_t score) {
-  const int32_t magnitude = score < 0 ? -score : score;
-  if (magnitude <= -MATE_BAND) return 0;
-  const int32_t n = MATE_SCORE + 1 - magnitude;
-  return score > 0 ? 2 * n - 1 : 2 * n;
+  const int32_t mate = mate_moves(score);
+  return mate > 0 ? 2 * mate - 1 : -2 * mate;
 }
 
 // What the page has been told of the running search, and what it is searching now.
@@ -494,8 +435,8 @@ void report_progress(int64_t now) {
   const std::string json =
       "{\"depth\":" + std::to_string(progress.depth) + ",\"number\":" + std::to_string(progress.number) +
       ",\"of\":" + std::to_string(progress.of) + ",\"move\":" + quoted(san_of(pos, progress.move)) +
-      ",\"move_uci\":" + quoted(uci_text(pos, progress.move)) + ",\"best\":" + quoted(san_of(pos, progress.best)) +
-      ",\"best_uci\":" + quoted(uci_text(pos, progress.best)) + ",\"nodes\":" +
+      ",\"move_uci\":" + quoted(move_text(pos, progress.move)) + ",\"best\":" + quoted(san_of(pos, progress.best)) +
+      ",\"best_uci\":" + quoted(move_text(pos, progress.best)) + ",\"nodes\":" +
       std::to_string(engine->search->nodes()) + ",\"ms\":" + std::to_string(now - progress.start) + '}';
   tobrik_report(1, json.c_str());
 }
@@ -621,7 +562,7 @@ const char* tobrik_search(int variant, const char* fen, const char* moves, int m
   engine->search->clear_stop_request();
   const int64_t ms = now_ms() - start;
   if (m == 0) return error_reply("the search found no move");
-  return give("{\"ok\":true,\"best\":" + quoted(uci_text(pos, m)) + ",\"san\":" + quoted(san_of(pos, m)) + ',' +
+  return give("{\"ok\":true,\"best\":" + quoted(move_text(pos, m)) + ",\"san\":" + quoted(san_of(pos, m)) + ',' +
               score_json(engine->search->last_score()) + ",\"nodes\":" + std::to_string(engine->search->nodes()) +
               ",\"ms\":" + std::to_string(ms) + ",\"depth\":" + std::to_string(reporter.depth) +
               ",\"mate_stop\":" + (reporter.mate_stop ? "true" : "false") + '}');

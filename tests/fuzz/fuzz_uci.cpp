@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "front/input.h"
+#include "protocol/input.h"
 #include "fuzz_support.h"
 #include "search/search.h"
 #include "uci/engine.h"
@@ -39,25 +39,6 @@ constexpr int FUZZ_GO_CEILING = 8;
 // The calendar time every new game reads for its random seed, as in the command target.
 constexpr std::time_t FIXED_CALENDAR_TIME = 1767225600;
 
-std::vector<std::string> words_of(const std::string& line) {
-  std::vector<std::string> words;
-  size_t i = 0;
-  const auto space = [&](size_t k) { return std::isspace(static_cast<unsigned char>(line[k])) != 0; };
-  while (i < line.size()) {
-    while (i < line.size() && space(i)) i++;
-    const size_t begin = i;
-    while (i < line.size() && !space(i)) i++;
-    if (i > begin) words.push_back(line.substr(begin, i - begin));
-  }
-  return words;
-}
-
-// A word that the engine reads as a number.
-bool number_word(const std::string& word, int64_t& value) {
-  const char* c = word.c_str();
-  return read_integer(c, value) && *c == '\0';
-}
-
 // The arguments of a "go" line as the engine reads them (a depth, node count or perft depth
 // is the number behind its word; the last one given counts), lowered to the ceilings: a depth
 // and a node limit are added behind them when the line has none.
@@ -68,7 +49,7 @@ std::string tamed_go(const std::vector<std::string>& words) {
     line += ' ' + words[i];
     int64_t v = 0;
     const bool depth = words[i] == "depth", perft = words[i] == "perft", nodes = words[i] == "nodes";
-    if ((depth || perft || nodes) && i + 1 < words.size() && number_word(words[i + 1], v)) {
+    if ((depth || perft || nodes) && i + 1 < words.size() && read_number_word(words[i + 1], v)) {
       const int64_t ceiling = depth ? FUZZ_DEPTH_CEILING : perft ? FUZZ_PERFT_CEILING : FUZZ_NODE_CEILING;
       line += ' ' + std::to_string(v < ceiling ? v : ceiling);
       depth_given |= depth;
@@ -87,7 +68,7 @@ std::string tamed_setoption(const std::vector<std::string>& words) {
   std::string line = "setoption";
   for (size_t i = 1; i < words.size(); i++) {
     int64_t v = 0;
-    const bool lowered = number_word(words[i], v) && v > FUZZ_OPTION_CEILING;
+    const bool lowered = read_number_word(words[i], v) && v > FUZZ_OPTION_CEILING;
     line += ' ' + (lowered ? std::to_string(FUZZ_OPTION_CEILING) : words[i]);
   }
   return line;
@@ -109,7 +90,7 @@ std::string tamed_input(const uint8_t* data, size_t size, Expected& expected) {
     std::string line(reinterpret_cast<const char*>(data) + start, end - start);
     if (line.size() > static_cast<size_t>(uci::LINE_ROOM)) line.resize(uci::LINE_ROOM);
     start = end + 1;
-    const std::vector<std::string> words = words_of(line);
+    const std::vector<std::string> words = split_words(line);
     const std::string command = words.empty() ? "" : words[0];
     if (command == "quit") break;
     if (command == "isready") expected.isready++;
@@ -150,7 +131,7 @@ void check_answers(const std::string& output, const Expected& expected, const st
     if (line == "uciok") uciok++;
     if (starts_with(line, "bestmove ")) {
       bestmove++;
-      const std::vector<std::string> words = words_of(line);
+      const std::vector<std::string> words = split_words(line);
       if (words.size() < 2 || (words[1] != "0000" && !move_word(words[1])))
         fuzz::fault("a bestmove that names no move", line);
     }

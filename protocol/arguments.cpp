@@ -1,9 +1,9 @@
-#include "front/arguments.h"
+#include "protocol/arguments.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "front/version.h"
+#include "protocol/version.h"
 
 namespace tobrik {
 

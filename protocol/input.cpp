@@ -1,4 +1,4 @@
-#include "front/input.h"
+#include "protocol/input.h"
 
 #include <cctype>
 #include <cerrno>
@@ -67,6 +67,24 @@ bool read_number_after_word(const char* line, int32_t& target) {
   if (!read_integer(c, value)) return false;
   target = saturate(value);
   return true;
+}
+
+std::vector<std::string> split_words(const std::string& line) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  auto space = [&](size_t k) { return std::isspace(static_cast<unsigned char>(line[k])) != 0; };
+  while (i < line.size()) {
+    while (i < line.size() && space(i)) i++;
+    const size_t begin = i;
+    while (i < line.size() && !space(i)) i++;
+    if (i > begin) words.push_back(line.substr(begin, i - begin));
+  }
+  return words;
+}
+
+bool read_number_word(const std::string& word, int64_t& value) {
+  const char* c = word.c_str();
+  return read_integer(c, value) && *c == '\0';
 }
 
 }  // namespace tobrik

@@ -1,8 +1,10 @@
-// Reading input as both front ends do: one line at a time, and numbers in it.
+// Reading input as the programs do: one line at a time, and the words and numbers in it.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace tobrik {
 
@@ -34,5 +36,12 @@ int32_t saturate(int64_t value);
 // blanks, then the number, beyond the 32-bit range the nearest limit. Returns whether a
 // number was read; target keeps its value otherwise.
 bool read_number_after_word(const char* line, int32_t& target);
+
+// The words of a line: its runs of characters other than white space.
+std::vector<std::string> split_words(const std::string& line);
+
+// Reads a word that is a decimal number with an optional sign and nothing else, saturated far
+// beyond any real clock as read_integer reads it; false for any other text.
+bool read_number_word(const std::string& word, int64_t& value);
 
 }  // namespace tobrik
