@@ -57,8 +57,11 @@
 #include "position/movegen.h"
 #include "position/notation.h"
 #include "position/position.h"
+#include "search/modern/level.h"
+#include "search/modern/modern_search.h"
 #include "search/search.h"
 #include "search/table.h"
+#include "uci/time_control.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -567,3 +570,149 @@ const char* tobrik_search(int variant, const char* fen, const char* moves, int m
               ",\"ms\":" + std::to_string(ms) + ",\"depth\":" + std::to_string(reporter.depth) +
               ",\"mate_stop\":" + (reporter.mate_stop ? "true" : "false") + '}');
 }
+
+// ---- Play at a level and on a clock -----------------------------------------------------
+// tobrik_play(variant, fen, moves, elo, movetime_ms, depth, clock_ms, increment_ms, seed)
+//   the engine's move at a level by rating (elo as tobrik-uci's UCI_Elo, from 800; 0, or
+//   the top rating or more, for full strength), by the modern search with the levels'
+//   machinery of search/modern/level.h, as tobrik-uci plays with UCI_LimitStrength. Its time:
+//   with clock_ms 0 or more, the side to move's clock and increment, planned as tobrik-uci
+//   plans "go wtime ... winc ..." (uci/time_control.h); otherwise movetime_ms and depth as
+//   tobrik_search takes them. The reply is tobrik_search's, with elo (the level played, 0
+//   for full strength); iterations and progress are reported as there (progress: best and
+//   best_uci are the last finished iteration's best move).
+TOBRIK_EXPORT const char* tobrik_play(int variant, const char* fen, const char* moves, int elo, int movetime_ms,
+                                      int depth, int clock_ms, int increment_ms, int seed);
+
+namespace {
+
+// Milliseconds kept back on every move for the page's own delays (the worker's messages and
+// the board's drawing): tobrik-uci's default Move Overhead.
+constexpr int64_t PLAY_MOVE_OVERHEAD_MS = 30;
+
+// The modern search of tobrik_play, made at its first call; it shares the engine's table.
+std::unique_ptr<modern::ModernSearch> play_search;
+
+// Whether a rating plays below full strength.
+bool below_full_strength(int elo) { return elo > 0 && elo < modern::MAX_LEVEL_ELO; }
+
+// The limits of a move of tobrik_play: the clock's plan, or the time per move and depth.
+SearchLimits play_limits(const Position& pos, int movetime_ms, int depth, int clock_ms, int increment_ms) {
+  SearchLimits limits;
+  limits.depth = MAX_SEARCH_DEPTH;
+  if (clock_ms >= 0) {
+    uci::GoArguments go;
+    const int side = pos.side_to_move() ? 1 : 0;
+    go.time[side] = clock_ms;
+    go.increment[side] = increment_ms > 0 ? increment_ms : 0;
+    const uci::SearchPlan plan = uci::plan_search(go, side, PLAY_MOVE_OVERHEAD_MS);
+    limits.max_time = plan.soft_ms;
+    limits.time_limit = plan.hard_ms;
+  } else if (depth > 0) {
+    limits.depth = depth < MAX_SEARCH_DEPTH ? depth : MAX_SEARCH_DEPTH;
+    if (movetime_ms > 0) limits.time_limit = movetime_ms;
+  } else {
+    const int ms = movetime_ms > 10 ? movetime_ms : 10;
+    limits.max_time = ms / 2;
+    limits.time_limit = ms;
+  }
+  return limits;
+}
+
+// Reports the iterations and progress of tobrik_play's search as the page's Reporter does,
+// and keeps the last finished iteration's best lines for the level's choice.
+class PlayReporter : public SearchObserver {
+ public:
+  PlayReporter(Position& pos, int64_t start, int of) : pos_(pos), start_(start), next_(start + PROGRESS_MS), of_(of) {}
+  void iteration_done(const Iteration& r) override {
+    depth = r.depth;
+    const RootLine only_move{r.score, 1, {r.best_move}};
+    const LineText line = line_text(pos_, engine->table, r.line_count > 0 ? r.lines[0] : only_move, r.depth);
+    const int64_t ms = r.elapsed > 0 ? r.elapsed : 0;
+    const uint64_t nps = ms > 0 ? r.nodes * 1000 / static_cast<uint64_t>(ms) : 0;
+    const std::string json = "{\"depth\":" + std::to_string(r.depth) + ',' + score_json(r.score) +
+                             ",\"ms\":" + std::to_string(ms) + ",\"nodes\":" + std::to_string(r.nodes) +
+                             ",\"nps\":" + std::to_string(nps) + ",\"pv\":" + list_json(line.san) +
+                             ",\"pv_uci\":" + list_json(line.uci) + '}';
+    tobrik_report(0, json.c_str());
+    best_ = r.best_move;
+    kept_count = std::min(r.line_count, modern::MAX_LEVEL_LINES);
+    for (int k = 0; k < kept_count; k++) kept[k] = r.lines[k];
+  }
+  void root_move_started(int32_t d, Move m, int number) override {
+    const int64_t now = now_ms();
+    if (best_ == 0 || now < next_) return;
+    next_ = now + PROGRESS_MS;
+    const std::string json =
+        "{\"depth\":" + std::to_string(d) + ",\"number\":" + std::to_string(number) + ",\"of\":" + std::to_string(of_) +
+        ",\"move\":" + quoted(san_of(pos_, m)) + ",\"move_uci\":" + quoted(move_text(pos_, m)) +
+        ",\"best\":" + quoted(san_of(pos_, best_)) + ",\"best_uci\":" + quoted(move_text(pos_, best_)) +
+        ",\"nodes\":" + std::to_string(play_search->nodes()) + ",\"ms\":" + std::to_string(now - start_) + '}';
+    tobrik_report(1, json.c_str());
+  }
+  int32_t depth = 0;
+  RootLine kept[modern::MAX_LEVEL_LINES];
+  int kept_count = 0;
+
+ private:
+  Position& pos_;
+  int64_t start_, next_;
+  int of_;
+  Move best_ = 0;
+};
+
+// The level's draw among its lines: the same game seed and position give the same choice.
+uint32_t level_draw(int seed, int ply) {
+  Random random(static_cast<int32_t>((static_cast<uint32_t>(seed) ^ (static_cast<uint32_t>(ply) * 2654435761u)) &
+                                     0x7fffffff) | 1);
+  random.next();
+  return static_cast<uint32_t>(random.next());
+}
+
+}  // namespace
+
+const char* tobrik_play(int variant, const char* fen, const char* moves, int elo, int movetime_ms, int depth,
+                        int clock_ms, int increment_ms, int seed) {
+  Position& pos = position();
+  const Game g = replay(pos, variant, fen, moves);
+  if (!g.error.empty()) return error_reply(g.error);
+  const std::vector<Move> legal = legal_moves(pos);
+  if (legal.empty()) return error_reply("the side to move has no legal move");
+  if (!play_search) {
+    play_search = std::make_unique<modern::ModernSearch>(engine->table);
+    play_search->set_clock(now_ms);
+  }
+  engine->table.clear();
+  play_search->clear_history();
+  play_search->clear_stop_request();
+  SearchLimits limits = play_limits(pos, movetime_ms, depth, clock_ms, increment_ms);
+  const bool at_level = below_full_strength(elo);
+  const modern::LevelParameters level = modern::level_parameters(at_level ? elo : modern::MAX_LEVEL_ELO);
+  if (at_level) {
+    limits.multi_pv = std::clamp(level.lines, 1, modern::MAX_LEVEL_LINES);
+    if (level.nodes != 0) limits.node_limit = level.nodes;
+  }
+  limits.stop_plays_current_best = true;
+  limits.collect_lines = true;
+  limits.noise_seed = static_cast<uint32_t>(seed);
+  limits.root_reversible_plies = g.halfmove;
+  const int64_t start = now_ms();
+  PlayReporter reporter(pos, start, static_cast<int>(legal.size()));
+  Move m = play_search->run(pos, limits, &reporter);
+  play_search->clear_stop_request();
+  if (m == 0) return error_reply("the search found no move");
+  int32_t score = play_search->last_score();
+  if (at_level && reporter.kept_count > 1) {
+    const int chosen = modern::level_choice(reporter.kept, reporter.kept_count, level, level_draw(seed, pos.ply()));
+    if (chosen > 0 && chosen < reporter.kept_count) {
+      m = reporter.kept[chosen].moves[0];
+      score = reporter.kept[chosen].score;
+    }
+  }
+  const int64_t ms = now_ms() - start;
+  return give("{\"ok\":true,\"best\":" + quoted(move_text(pos, m)) + ",\"san\":" + quoted(san_of(pos, m)) + ',' +
+              score_json(score) + ",\"nodes\":" + std::to_string(play_search->nodes()) + ",\"ms\":" +
+              std::to_string(ms) + ",\"depth\":" + std::to_string(reporter.depth) +
+              ",\"mate_stop\":false,\"elo\":" + std::to_string(at_level ? elo : 0) + '}');
+}
+// ---- end of play at a level and on a clock ----------------------------------------------

@@ -18,6 +18,9 @@ const VARIANT_HINTS = {
 // move found by then is played.
 const DEPTH_TIME_CAP = 30
 
+// The levels by rating (tobrik-uci's UCI_Elo; 0 is full strength), as the Level list names them.
+const LEVELS = {800: "Beginner", 1200: "Casual", 1600: "Club", 2000: "Strong club", 0: "Full strength"}
+
 const $ = (id) => document.getElementById(id)
 const engine = new Engine()
 
@@ -29,6 +32,7 @@ const game = {
   human: "w",
   seed: 1,
   info: null, // the engine's answer about the game as it stands
+  level: null, // the level the engine plays at ({elo, name}): the Level list's at its last move
   token: 0    // grows whenever the game changes other than by a move, so late answers are dropped
 }
 let engineName = "Tobrik"
@@ -185,14 +189,25 @@ function fieldValue(id) {
   return value
 }
 
+// The level chosen in the Level list.
+function chosenLevel() {
+  const elo = Number($("level").value) || 0
+  return {elo, name: LEVELS[elo] || LEVELS[0]}
+}
+
+// The level as the page writes it: "Club (1600)", "Full strength".
+const levelText = (level) => (level.elo ? `${level.name} (${level.elo})` : level.name)
+
 function limits() {
-  if ($("limit-depth").checked) return {depth: fieldValue("depth"), movetime: DEPTH_TIME_CAP * 1000}
-  return {movetime: Math.round(fieldValue("movetime") * 1000)}
+  const elo = chosenLevel().elo
+  if ($("limit-depth").checked) return {elo, depth: fieldValue("depth"), movetime: DEPTH_TIME_CAP * 1000}
+  return {elo, movetime: Math.round(fieldValue("movetime") * 1000)}
 }
 
 // What the status says of the search's bounds while the engine thinks.
 function limitsText(l) {
-  return l.depth ? `to depth ${l.depth}, at most ${l.movetime / 1000} s` : `at most ${l.movetime / 1000} s`
+  const level = l.elo ? `${levelText(chosenLevel())}, ` : ""
+  return level + (l.depth ? `to depth ${l.depth}, at most ${l.movetime / 1000} s` : `at most ${l.movetime / 1000} s`)
 }
 
 async function think() {
@@ -201,6 +216,7 @@ async function think() {
   const startPly = plyOfStart() + length
   const current = () => token === game.token && length === game.moves.length
   const bounds = limits()
+  game.level = chosenLevel()
   thinking = true
   bestSoFar = null
   lastProgress = null
@@ -242,7 +258,8 @@ async function think() {
   let how = "."
   if (result.mate_stop) how = "; the mate is proven, so it did not wait out its time."
   else if (bounds.depth && result.ms >= bounds.movetime) how = `; the ${DEPTH_TIME_CAP} s cap ended it before depth ${bounds.depth}.`
-  showPlayed(`Played ${result.san} after ${seconds(result.ms)}: depth ${result.depth} done, ` +
+  const at = result.elo ? ` at ${levelText(game.level)}` : ""
+  showPlayed(`Played ${result.san}${at} after ${seconds(result.ms)}: depth ${result.depth} done, ` +
     `${result.nodes.toLocaleString("en")} nodes${how}`, "search", result)
   play(result.best)
 }
@@ -308,6 +325,7 @@ function startGame(variant, human, fen) {
   game.moves = []
   game.seed = newSeed()
   game.info = null
+  game.level = null
   orientation = human === "b" ? COLOR.black : COLOR.white
   if (boardVariant !== variant) makeBoard(variant)
   else turnBoard(orientation)
@@ -515,15 +533,19 @@ function pgn() {
   const today = new Date()
   const date = `${today.getFullYear()}.${String(today.getMonth() + 1).padStart(2, "0")}.${String(today.getDate()).padStart(2, "0")}`
   const you = "You"
+  // The engine is named with its level, and a level below full strength gives its rating.
+  const level = game.level || chosenLevel()
+  const player = `${engineName} (${level.name})`
   const tags = [
-    ["Event", `${VARIANT_NAMES[game.variant]} against ${engineName}`],
+    ["Event", `${VARIANT_NAMES[game.variant]} against ${player}`],
     ["Site", "Tobrik in the browser"],
     ["Date", date],
     ["Round", "-"],
-    ["White", game.human === "w" ? you : engineName],
-    ["Black", game.human === "b" ? you : engineName],
+    ["White", game.human === "w" ? you : player],
+    ["Black", game.human === "b" ? you : player],
     ["Result", info.result]
   ]
+  if (level.elo) tags.push([game.human === "w" ? "BlackElo" : "WhiteElo", String(level.elo)])
   if (game.variant === "knightmate") tags.push(["Variant", "Knightmate"])
   // The start position of Knightmate writes its king-stepping pieces as M.
   const usualStart = game.variant === "knightmate" ? START_FEN.replace(/n/g, "m").replace(/N/g, "M") : START_FEN
@@ -566,6 +588,7 @@ $("takeback").addEventListener("click", takeBack)
 $("move-now").addEventListener("click", moveNow)
 for (const id of Object.keys(FIELDS)) $(id).addEventListener("change", () => fieldValue(id))
 $("depth-cap").textContent = String(DEPTH_TIME_CAP)
+$("level").addEventListener("change", () => { if (game.info && !thinking) $("pgn").value = pgn() })
 $("flip").addEventListener("click", () => {
   orientation = orientation === COLOR.white ? COLOR.black : COLOR.white
   turnBoard(orientation)

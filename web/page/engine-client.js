@@ -129,7 +129,9 @@ export class Engine {
   }
 
   // The engine's move in the game: limits {movetime} in milliseconds, or {depth} and the most
-  // it may take in movetime. Reports {iteration, progress} as the worker's ask takes them.
+  // it may take in movetime; with {elo} at that level (800 to 2000; 0 full strength), with
+  // {clock, increment} (milliseconds) the time taken from the clock of the side to move.
+  // Reports {iteration, progress} as the worker's ask takes them.
   async search(variant, fen, moves, limits, seed, reports) {
     await this.ready
     return this.searcher.ask({type: "search", variant, fen, moves, seed, ...limits}, reports)

@@ -17,6 +17,12 @@ function answer(message) {
     if (type === "game") {
       const reply = engine.game(message.variant, message.fen, message.moves.join(" "))
       postMessage({id, type: "answer", reply: JSON.parse(reply)})
+    } else if (type === "search" && (message.elo || message.clock !== undefined)) {
+      // At a level, or on a clock: the levels' search, its time from the clock when one runs.
+      const reply = engine.play(message.variant, message.fen, message.moves.join(" "), message.elo | 0,
+        message.movetime || 0, message.depth || 0, message.clock === undefined ? -1 : Math.max(0, message.clock | 0),
+        message.increment | 0, message.seed | 0)
+      postMessage({id, type: "answer", reply: JSON.parse(reply)})
     } else if (type === "search") {
       const reply = engine.search(message.variant, message.fen, message.moves.join(" "),
         message.movetime || 0, message.depth || 0, message.seed | 0)
@@ -47,10 +53,14 @@ function start({script, module}) {
     const game = tobrik.cwrap("tobrik_game", "string", ["number", "string", "string"])
     const search = tobrik.cwrap("tobrik_search", "string",
       ["number", "string", "string", "number", "number", "number"])
+    const play = tobrik.cwrap("tobrik_play", "string",
+      ["number", "string", "string", "number", "number", "number", "number", "number", "number"])
     engine = {
       game: (variant, fen, moves) => game(variantNumber(variant), fen, moves),
       search: (variant, fen, moves, movetime, depth, seed) =>
-        search(variantNumber(variant), fen, moves, movetime, depth, seed)
+        search(variantNumber(variant), fen, moves, movetime, depth, seed),
+      play: (variant, fen, moves, elo, movetime, depth, clock, increment, seed) =>
+        play(variantNumber(variant), fen, moves, elo, movetime, depth, clock, increment, seed)
     }
     postMessage({type: "ready", version: JSON.parse(tobrik.ccall("tobrik_version", "string", [], []))})
     while (waiting.length) answer(waiting.shift())

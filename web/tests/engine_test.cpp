@@ -11,6 +11,8 @@ extern "C" const char* tobrik_game(int variant, const char* fen, const char* mov
 extern "C" const char* tobrik_search(int variant, const char* fen, const char* moves, int movetime_ms,
                                      int depth, int seed);
 extern "C" const char* tobrik_version();
+extern "C" const char* tobrik_play(int variant, const char* fen, const char* moves, int elo, int movetime_ms, int depth,
+                                   int clock_ms, int increment_ms, int seed);
 extern void (*tobrik_iteration_listener)(const char* json);
 extern void (*tobrik_progress_listener)(const char* json);
 extern int64_t (*tobrik_test_clock)();
@@ -325,3 +327,40 @@ TEST(WebSearch, RefusesAFinishedGame) {
 }
 
 }  // namespace
+
+// Play at a level: every level of the page, and full strength, plays a legal move in both
+// variants, and names the level it played.
+TEST(WebPlay, EachLevelPlaysALegalMoveInBothVariants) {
+  const char* moves = "e2e4 e7e5 d2d3 d7d6 f1e2 f8e7";
+  for (const int variant : {0, 1}) {
+    for (const int elo : {800, 1200, 1600, 2000, 0}) {
+      const std::string s = tobrik_play(variant, START, moves, elo, 1000, 0, -1, 0, 7);
+      ASSERT_EQ(field(s, "ok"), "true") << s;
+      EXPECT_EQ(number_of(s, "elo"), elo);
+      EXPECT_EQ(field(game(START, (std::string(moves) + ' ' + unquoted(field(s, "best"))).c_str(), variant), "ok"),
+                "true")
+          << variant << ' ' << elo << ' ' << s;
+    }
+  }
+  // The top rating is full strength.
+  EXPECT_EQ(number_of(tobrik_play(0, START, "", 2100, 200, 0, -1, 0, 7), "elo"), 0);
+}
+
+// On a clock the move takes its time as tobrik-uci plans it for "go wtime": with 6 s left
+// and no increment the target is 6 s less 30 ms over 50 moves (119 ms), no iteration starts
+// after 3/10 of it and none runs past 7/4 of it (208 ms); Black's clock counts for Black.
+TEST(WebPlay, TheClockGivesTheMoveItsTime) {
+  FakeClock clock;
+  for (const char* moves : {"", "e2e4"}) {
+    const std::string s = tobrik_play(0, START, moves, 0, 0, 0, 6000, 0, 3);
+    ASSERT_EQ(field(s, "ok"), "true") << s;
+    EXPECT_LE(number_of(s, "ms"), 208 + 10 * 4) << s;
+    EXPECT_GE(number_of(s, "ms"), 35) << s;
+  }
+  // A clock that is all but out answers after the first iteration.
+  const std::string s = tobrik_play(0, START, "", 0, 0, 0, 20, 0, 3);
+  EXPECT_EQ(number_of(s, "depth"), 1) << s;
+  // An increment lengthens the move: 6 s + 2 s plans 119 + 1500 ms (capped at 6 s / 12).
+  const std::string inc = tobrik_play(0, START, "", 0, 0, 0, 6000, 2000, 3);
+  EXPECT_GT(number_of(inc, "ms"), 208 + 10 * 4) << inc;
+}

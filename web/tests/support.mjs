@@ -304,7 +304,10 @@ export function randomSource(seed) {
   }
 }
 
-export async function setStrength(page, {movetime, depth}) {
+// The engine's strength: a level (its rating, 0 for full strength, which it is unless told)
+// and a time per move or a depth.
+export async function setStrength(page, {movetime, depth, level = 0}) {
+  await page.select("#level", String(level))
   if (depth) {
     await page.click("#limit-depth")
     await page.$eval("#depth", (e, v) => { e.value = String(v) }, depth)
