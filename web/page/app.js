@@ -32,6 +32,7 @@ const game = {
   human: "w",
   seed: 1,
   info: null, // the engine's answer about the game as it stands
+  clock: null, // the game's clocks, when it has a time control (see the clocks below)
   level: null, // the level the engine plays at ({elo, name}): the Level list's at its last move
   token: 0    // grows whenever the game changes other than by a move, so late answers are dropped
 }
@@ -84,7 +85,7 @@ function turnBoard(colour) {
 
 function humanToMove() {
   const info = game.info
-  return info && !thinking && info.result === "*" && info.turn === game.human
+  return info && !thinking && gameResult().result === "*" && info.turn === game.human
 }
 
 function onMoveInput(event) {
@@ -131,6 +132,7 @@ function onMoveInput(event) {
 // -- the game ----------------------------------------------------------------------------
 
 function play(uci) {
+  if (game.clock && game.info) moveMade(game.info.turn)
   game.moves.push(uci)
   refresh()
 }
@@ -148,8 +150,12 @@ async function refresh() {
     return
   }
   game.info = info
+  if (game.clock) {
+    if (gameResult().result === "*") runClock(info.turn)
+    else stopClock()
+  }
   showGame()
-  if (info.result === "*" && info.turn !== game.human) think()
+  if (gameResult().result === "*" && info.turn !== game.human) think()
 }
 
 // The entry fields of the engine's strength: their bounds, and what the page says when it
@@ -200,6 +206,10 @@ const levelText = (level) => (level.elo ? `${level.name} (${level.elo})` : level
 
 function limits() {
   const elo = chosenLevel().elo
+  if (game.clock) {
+    const side = game.info.turn
+    return {elo, clock: Math.max(0, Math.round(clockLeft(side))), increment: game.clock.increment}
+  }
   if ($("limit-depth").checked) return {elo, depth: fieldValue("depth"), movetime: DEPTH_TIME_CAP * 1000}
   return {elo, movetime: Math.round(fieldValue("movetime") * 1000)}
 }
@@ -207,6 +217,7 @@ function limits() {
 // What the status says of the search's bounds while the engine thinks.
 function limitsText(l) {
   const level = l.elo ? `${levelText(chosenLevel())}, ` : ""
+  if (l.clock !== undefined) return `${level}on its clock`
   return level + (l.depth ? `to depth ${l.depth}, at most ${l.movetime / 1000} s` : `at most ${l.movetime / 1000} s`)
 }
 
@@ -308,6 +319,7 @@ function sideToMoveAfter(count) {
 
 function takeBack() {
   stopThinking()
+  if (game.clock) stopClock()
   if (game.moves.length === 0) return refresh()
   // Back to the last position in which the player was to move, before the move made there.
   do {
@@ -326,7 +338,9 @@ function startGame(variant, human, fen) {
   game.seed = newSeed()
   game.info = null
   game.level = null
+  game.clock = newClock($("time-control").value)
   orientation = human === "b" ? COLOR.black : COLOR.white
+  showClocks()
   if (boardVariant !== variant) makeBoard(variant)
   else turnBoard(orientation)
   $("variant-hint").textContent = VARIANT_HINTS[variant]
@@ -354,6 +368,121 @@ async function setUpFromFen() {
   startGame(variant, $("colour").value, text)
 }
 
+// -- the clocks ----------------------------------------------------------------------------
+// A time control "m+s" gives each side m minutes and adds s seconds after each of its moves.
+// A side's clock runs while it is to move; the engine's search takes its time from its own
+// clock (tobrik_play plans it as tobrik-uci plans "go wtime ... winc ..."). A side whose clock
+// runs out loses, unless the other side has only its king left: then the game is a draw.
+
+function newClock(control) {
+  const m = /^(\d+)\+(\d+)$/.exec(control || "")
+  if (!m) return null
+  const base = Number(m[1]) * 60000
+  return {base, increment: Number(m[2]) * 1000, left: {w: base, b: base}, running: null, since: 0, flagged: null}
+}
+
+const other = (side) => (side === "w" ? "b" : "w")
+
+// The milliseconds left on a side's clock now.
+function clockLeft(side) {
+  const c = game.clock
+  return c.left[side] - (c.running === side ? performance.now() - c.since : 0)
+}
+
+// Stops the clock that runs, charging its side the time taken.
+function stopClock() {
+  const c = game.clock
+  if (!c || !c.running) return
+  c.left[c.running] = clockLeft(c.running)
+  c.running = null
+  showClocks()
+}
+
+// Starts the side's clock (it goes on running if it runs already).
+function runClock(side) {
+  const c = game.clock
+  if (c.flagged || c.running === side) return
+  stopClock()
+  c.running = side
+  c.since = performance.now()
+  showClocks()
+}
+
+// The side moved: its clock stops, and gets the increment.
+function moveMade(side) {
+  const c = game.clock
+  if (c.flagged) return
+  stopClock()
+  c.left[side] += c.increment
+}
+
+// Whether a side has nothing but its king (on the board library's placement).
+function bareKing(placement, side) {
+  const mine = side === "w" ? /[PNBRQ]/ : /[pnbrq]/
+  return !mine.test(placement)
+}
+
+// The side's clock ran out: the game ends (the engine's search, if it ran, is dropped).
+function flag(side) {
+  const c = game.clock
+  c.left[side] = 0
+  c.running = null
+  c.flagged = side
+  stopThinking()
+  showGame()
+}
+
+// The result as it stands: the engine's (mate and draws), or the flag that fell.
+function gameResult() {
+  const info = game.info
+  const c = game.clock
+  if (c && c.flagged && info) {
+    if (bareKing(info.board, other(c.flagged))) return {result: "1/2-1/2", reason: "time forfeit, no mating material"}
+    return {result: c.flagged === "w" ? "0-1" : "1-0", reason: "time forfeit"}
+  }
+  return info ? {result: info.result, reason: info.reason} : {result: "*", reason: ""}
+}
+
+// The time as a clock shows it: 4:05, and tenths under 20 seconds (0:07.3).
+function clockText(ms) {
+  const t = Math.max(0, ms)
+  if (t < 20000) return `0:${String(Math.floor(t / 1000)).padStart(2, "0")}.${Math.floor((t % 1000) / 100)}`
+  const s = Math.ceil(t / 1000)
+  return `${Math.floor(s / 60)}:${String(s % 60).padStart(2, "0")}`
+}
+
+// Draws both clocks, the side at the bottom of the board below it; flags a clock run out.
+function showClocks() {
+  const c = game.clock
+  for (const id of ["clock-top", "clock-bottom"]) {
+    const e = $(id)
+    e.hidden = !c
+    if (!c) continue
+    const side = (id === "clock-bottom") === (orientation === COLOR.white) ? "w" : "b"
+    const left = clockLeft(side)
+    const who = `${COLOUR_NAMES[side]} · ${side === game.human ? "you" : "Tobrik"}`
+    if (e.dataset.side !== side || !e.firstChild) {
+      e.textContent = ""
+      e.append(Object.assign(document.createElement("span"), {className: "who"}),
+        Object.assign(document.createElement("span"), {className: "time"}))
+    }
+    e.dataset.side = side
+    e.firstChild.textContent = who
+    e.lastChild.textContent = clockText(left)
+    e.dataset.ms = String(Math.max(0, Math.round(left)))
+    e.dataset.running = String(c.running === side)
+    e.dataset.low = String(left < 10000)
+  }
+  $("clock-hint").hidden = !c
+}
+
+setInterval(() => {
+  const c = game.clock
+  if (!c) return
+  if (c.running && clockLeft(c.running) <= 0) flag(c.running)
+  showClocks()
+}, 100)
+
 // -- showing it --------------------------------------------------------------------------
 
 function setStatus(state, text, extra = {}) {
@@ -369,6 +498,16 @@ const COLOUR_NAMES = {w: "White", b: "Black"}
 function showStatus() {
   const info = game.info
   if (!info) return
+  const over = gameResult()
+  if (over.reason === "time forfeit" || over.reason === "time forfeit, no mating material") {
+    const loser = COLOUR_NAMES[game.clock.flagged]
+    const shown = over.result === "1/2-1/2" ? "½–½" : over.result.replace("-", "–")
+    const text = over.result === "1/2-1/2"
+      ? `${loser} ran out of time, but ${COLOUR_NAMES[other(game.clock.flagged)]} has no pieces to mate with: a draw`
+      : `${loser} lost on time: ${COLOUR_NAMES[other(game.clock.flagged)]} wins`
+    setStatus("over", `${text} (${shown})`, over)
+    return
+  }
   if (info.result !== "*") {
     const shown = info.result === "1/2-1/2" ? "½–½" : info.result.replace("-", "–")
     let text
@@ -543,17 +682,19 @@ function pgn() {
     ["Round", "-"],
     ["White", game.human === "w" ? you : player],
     ["Black", game.human === "b" ? you : player],
-    ["Result", info.result]
+    ["Result", gameResult().result]
   ]
+  if (game.clock) tags.push(["TimeControl", `${game.clock.base / 1000}+${game.clock.increment / 1000}`])
   if (level.elo) tags.push([game.human === "w" ? "BlackElo" : "WhiteElo", String(level.elo)])
   if (game.variant === "knightmate") tags.push(["Variant", "Knightmate"])
   // The start position of Knightmate writes its king-stepping pieces as M.
   const usualStart = game.variant === "knightmate" ? START_FEN.replace(/n/g, "m").replace(/N/g, "M") : START_FEN
   if (info.start !== usualStart) tags.push(["SetUp", "1"], ["FEN", info.start])
-  if (info.result !== "*") tags.push(["Termination", info.reason === "checkmate" ? "normal" : info.reason])
+  const over = gameResult()
+  if (over.result !== "*") tags.push(["Termination", over.reason === "checkmate" ? "normal" : over.reason])
   const head = tags.map(([k, v]) => `[${k} "${v.replace(/\\/g, "\\\\").replace(/"/g, '\\"')}"]`).join("\n")
   const words = numbered(info.history, plyOfStart()).split(" ").filter((w) => w)
-  words.push(info.result)
+  words.push(over.result)
   const lines = []
   let line = ""
   for (const w of words) {
@@ -592,6 +733,7 @@ $("level").addEventListener("change", () => { if (game.info && !thinking) $("pgn
 $("flip").addEventListener("click", () => {
   orientation = orientation === COLOR.white ? COLOR.black : COLOR.white
   turnBoard(orientation)
+  showClocks()
 })
 $("setup").addEventListener("click", setUpFromFen)
 $("fen-input").addEventListener("keydown", (e) => { if (e.key === "Enter") setUpFromFen() })
@@ -616,5 +758,6 @@ engine.ready.then((version) => {
   setStatus("error", "Tobrik cannot start: " + error.message + ".")
   $("version").textContent = "the engine cannot start"
 })
-// For the tests: the engine's workers, as the page drives them.
+// For the tests: the engine's workers, as the page drives them, and the game with its clocks.
 window.tobrikEngine = engine
+window.tobrikGame = game
