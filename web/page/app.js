@@ -4,6 +4,7 @@
 import {Chessboard, BORDER_TYPE, COLOR, INPUT_EVENT_TYPE} from "./lib/cm-chessboard/src/Chessboard.js"
 import {Markers, MARKER_TYPE} from "./lib/cm-chessboard/src/extensions/markers/Markers.js"
 import {PromotionDialog} from "./lib/cm-chessboard/src/extensions/promotion-dialog/PromotionDialog.js"
+import {Arrows, ARROW_TYPE} from "./lib/cm-chessboard/src/extensions/arrows/Arrows.js"
 import {Cancelled, Engine} from "./engine-client.js"
 
 const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
@@ -32,6 +33,8 @@ const game = {
   human: "w",
   seed: 1,
   info: null, // the engine's answer about the game as it stands
+  ended: null, // {result, reason} when the game ended by resignation or a draw agreed
+  engineScore: null, // the engine's score of its last move, centipawns from its side (mates as ±100000)
   clock: null, // the game's clocks, when it has a time control (see the clocks below)
   level: null, // the level the engine plays at ({elo, name}): the Level list's at its last move
   token: 0    // grows whenever the game changes other than by a move, so late answers are dropped
@@ -66,7 +69,7 @@ function makeBoard(variant) {
     orientation,
     assetsUrl: "./lib/cm-chessboard/assets/",
     style: {borderType: BORDER_TYPE.frame, pieces: {file: pieces}, animationDuration: 180},
-    extensions: [{class: Markers, props: {autoMarkers: MARKER_TYPE.frame}}, {class: PromotionDialog}]
+    extensions: [{class: Markers, props: {autoMarkers: MARKER_TYPE.frame}}, {class: PromotionDialog}, {class: Arrows}]
   })
   const dialog = board.getExtension(PromotionDialog)
   if (variant === "knightmate" && dialog.t) dialog.t = {...dialog.t, pieces: {...dialog.t.pieces, n: "Mann"}}
@@ -132,6 +135,8 @@ function onMoveInput(event) {
 // -- the game ----------------------------------------------------------------------------
 
 function play(uci) {
+  dropHint()
+  $("offer-answer").textContent = ""
   if (game.clock && game.info) moveMade(game.info.turn)
   game.moves.push(uci)
   refresh()
@@ -243,6 +248,7 @@ async function think() {
       iteration: (iteration) => {
         if (!current()) return
         showIteration(iteration, startPly)
+        showEval(whiteScore(iteration, startPly % 2 === 1))
         knowBest(iteration.pv_uci[0], iteration.pv[0])
       },
       progress: (progress) => {
@@ -269,6 +275,8 @@ async function think() {
   let how = "."
   if (result.mate_stop) how = "; the mate is proven, so it did not wait out its time."
   else if (bounds.depth && result.ms >= bounds.movetime) how = `; the ${DEPTH_TIME_CAP} s cap ended it before depth ${bounds.depth}.`
+  game.engineScore = result.mate !== null ? (result.mate > 0 ? 100000 : -100000) : result.score
+  showEval(whiteScore(result, startPly % 2 === 1))
   const at = result.elo ? ` at ${levelText(game.level)}` : ""
   showPlayed(`Played ${result.san}${at} after ${seconds(result.ms)}: depth ${result.depth} done, ` +
     `${result.nodes.toLocaleString("en")} nodes${how}`, "search", result)
@@ -318,7 +326,10 @@ function sideToMoveAfter(count) {
 }
 
 function takeBack() {
+  dropHint()
   stopThinking()
+  game.ended = null
+  $("offer-answer").textContent = ""
   if (game.clock) stopClock()
   if (game.moves.length === 0) return refresh()
   // Back to the last position in which the player was to move, before the move made there.
@@ -330,6 +341,7 @@ function takeBack() {
 }
 
 function startGame(variant, human, fen) {
+  dropHint()
   stopThinking()
   game.variant = variant
   game.human = human
@@ -338,6 +350,10 @@ function startGame(variant, human, fen) {
   game.seed = newSeed()
   game.info = null
   game.level = null
+  game.ended = null
+  game.engineScore = null
+  $("offer-answer").textContent = ""
+  showEval(null)
   game.clock = newClock($("time-control").value)
   orientation = human === "b" ? COLOR.black : COLOR.white
   showClocks()
@@ -366,6 +382,110 @@ async function setUpFromFen() {
     return
   }
   startGame(variant, $("colour").value, text)
+}
+
+// -- resigning, a draw offered, the evaluation bar ------------------------------------------
+
+// The player resigns: the game ends at once.
+function resign() {
+  if (!game.info || gameResult().result !== "*") return
+  dropHint()
+  $("offer-answer").textContent = ""
+  stopThinking()
+  if (game.clock) stopClock()
+  game.ended = {result: game.human === "w" ? "0-1" : "1-0", reason: "resignation"}
+  showGame()
+}
+
+// The half-moves after which a game is past its opening, for a draw offer.
+const OPENING_PLIES = 30
+// The engine takes a draw when its score says the game is level or lost for it: at most this
+// many centipawns for it.
+const DRAW_ACCEPT_CP = 25
+
+// The player offers a draw: the engine takes it when the game is past the opening and its
+// score of its last move says level or lost for it; else it plays on.
+function offerDraw() {
+  if (!game.info || gameResult().result !== "*") return
+  const plies = plyOfStart() + game.moves.length
+  let answer
+  if (plies < OPENING_PLIES) answer = "Tobrik declines: the game is still in its opening."
+  else if (game.engineScore === null) answer = "Tobrik declines: it has not yet weighed the position."
+  else if (game.engineScore > DRAW_ACCEPT_CP) answer = `Tobrik declines: it thinks it stands better (${scoreWords(game.engineScore)}).`
+  if (answer) {
+    $("offer-answer").textContent = answer
+    return
+  }
+  stopThinking()
+  if (game.clock) stopClock()
+  game.ended = {result: "1/2-1/2", reason: "draw agreed"}
+  $("offer-answer").textContent = "Tobrik accepts the draw."
+  showGame()
+}
+
+const scoreWords = (cp) => (Math.abs(cp) >= 100000 ? "a mate" : `${cp > 0 ? "+" : ""}${(cp / 100).toFixed(2)} for it`)
+
+// A score of the side to move (an iteration or the engine's answer) from White's side:
+// centipawns, mates as ±100000.
+function whiteScore(r, blackToMove) {
+  const own = r.mate !== null && r.mate !== undefined ? (r.mate > 0 ? 100000 : -100000) : r.score
+  return blackToMove ? -own : own
+}
+
+// The evaluation bar: White's share of the bar grows with White's score (half of it for a
+// level game, nearly all of it for a mate).
+function showEval(cp) {
+  const bar = $("eval-bar")
+  bar.dataset.score = cp === null ? "" : String(cp)
+  const share = cp === null ? 0.5 : 1 / (1 + Math.exp(-cp / 250))
+  $("eval-white").style.width = `${(share * 100).toFixed(1)}%`
+  $("eval-text").textContent = cp === null ? "" : Math.abs(cp) >= 100000 ? (cp > 0 ? "White mates" : "Black mates")
+    : `${cp > 0 ? "+" : ""}${(cp / 100).toFixed(2)}`
+}
+
+// -- the hint ------------------------------------------------------------------------------
+// The player asks for a hint: Tobrik searches the player's position at full strength for
+// HINT_MS (on the player's clock, when the game has one) and draws its best move as an arrow.
+
+const HINT_MS = 1000
+let hinting = false
+
+async function hint() {
+  if (!humanToMove() || hinting) return
+  const token = game.token
+  const length = game.moves.length
+  hinting = true
+  $("hint").disabled = true
+  $("offer-answer").textContent = "Looking for a hint…"
+  let result
+  try {
+    result = await engine.search(game.variant, game.startFen, game.moves.slice(), {movetime: HINT_MS}, game.seed, {})
+  } catch (e) {
+    if (e instanceof Cancelled) return
+    result = {ok: false, error: e.message}
+  }
+  if (token !== game.token || length !== game.moves.length || !hinting) return
+  hinting = false
+  $("hint").disabled = !humanToMove()
+  if (!result.ok) {
+    $("offer-answer").textContent = "No hint: " + result.error
+    return
+  }
+  board.removeArrows()
+  board.addArrow(ARROW_TYPE.info, result.best.slice(0, 2), result.best.slice(2, 4))
+  $("board").dataset.hint = result.best
+  $("offer-answer").textContent = `Hint: ${result.san} (${scoreWords(result.mate !== null ? (result.mate > 0 ? 100000 : -100000) : result.score).replace("for it", "for you")}).`
+}
+
+// The hint goes once the position changes; a hint still searching is dropped.
+function dropHint() {
+  if (hinting) {
+    hinting = false
+    engine.stop()
+  }
+  if (board && board.removeArrows) board.removeArrows()
+  $("board").dataset.hint = ""
+  if ($("offer-answer").textContent.startsWith("Hint") || $("offer-answer").textContent.startsWith("Looking")) $("offer-answer").textContent = ""
 }
 
 // -- the clocks ----------------------------------------------------------------------------
@@ -440,6 +560,7 @@ function gameResult() {
     if (bareKing(info.board, other(c.flagged))) return {result: "1/2-1/2", reason: "time forfeit, no mating material"}
     return {result: c.flagged === "w" ? "0-1" : "1-0", reason: "time forfeit"}
   }
+  if (game.ended) return game.ended
   return info ? {result: info.result, reason: info.reason} : {result: "*", reason: ""}
 }
 
@@ -499,6 +620,12 @@ function showStatus() {
   const info = game.info
   if (!info) return
   const over = gameResult()
+  if (over.reason === "resignation" || over.reason === "draw agreed") {
+    const text = over.reason === "draw agreed" ? "Draw agreed"
+      : `${COLOUR_NAMES[game.human]} resigned: ${COLOUR_NAMES[other(game.human)]} wins`
+    setStatus("over", `${text} (${over.result === "1/2-1/2" ? "½–½" : over.result.replace("-", "–")})`, over)
+    return
+  }
   if (over.reason === "time forfeit" || over.reason === "time forfeit, no mating material") {
     const loser = COLOUR_NAMES[game.clock.flagged]
     const shown = over.result === "1/2-1/2" ? "½–½" : over.result.replace("-", "–")
@@ -551,6 +678,10 @@ function showGame() {
   $("fen").value = info.fen
   $("pgn").value = pgn()
   $("takeback").disabled = game.moves.length === 0
+  const open = gameResult().result === "*"
+  $("resign").disabled = !open
+  $("hint").disabled = !humanToMove() || hinting
+  $("offer-draw").disabled = !open
   $("board").dataset.fen = info.fen
 }
 
@@ -727,6 +858,9 @@ makeBoard("chess")
 $("new-game").addEventListener("click", () => startGame($("variant").value, $("colour").value, START_FEN))
 $("takeback").addEventListener("click", takeBack)
 $("move-now").addEventListener("click", moveNow)
+$("resign").addEventListener("click", resign)
+$("hint").addEventListener("click", hint)
+$("offer-draw").addEventListener("click", offerDraw)
 for (const id of Object.keys(FIELDS)) $(id).addEventListener("change", () => fieldValue(id))
 $("depth-cap").textContent = String(DEPTH_TIME_CAP)
 $("level").addEventListener("change", () => { if (game.info && !thinking) $("pgn").value = pgn() })

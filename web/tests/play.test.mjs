@@ -145,3 +145,98 @@ describe("clocks", {timeout: 300000}, () => {
     await setClock("")
   })
 })
+
+// Sets up a FEN in a variant, the player on a side, and waits until the player is to move.
+async function setUpFen(variant, colour, fen) {
+  await page.select("#variant", variant)
+  await page.select("#colour", colour)
+  await page.$eval("#fen-input", (e, f) => { e.value = f }, fen)
+  await page.click("#setup")
+  await page.waitForFunction((f, c) => document.getElementById("status").dataset.state === "your-move" &&
+    document.querySelectorAll("#moves .move[data-uci]").length === (f.split(" ")[1] === c ? 0 : 1) &&
+    document.getElementById("pgn").value.includes(f.split(" ")[0]), {timeout: 30000}, fen, colour)
+}
+
+describe("resign, a draw offered, the evaluation bar", {timeout: 300000}, () => {
+  for (const [variant, human] of [["chess", "w"], ["knightmate", "b"]]) {
+    test(`${variant}: the player resigns; a draw offered in the opening is declined`, async () => {
+      await setStrength(page, {movetime: 0.2, level: 1600})
+      await setClock("")
+      await playFewMoves(variant, human, 9, 2)
+      // The bar shows the engine's score of the position, from White's side.
+      const bar = await page.$eval("#eval-bar", (e) => ({score: e.dataset.score, text: e.textContent.trim()}))
+      assert.match(bar.score, /^-?\d+$/)
+      assert.match(bar.text, /^[+-]?\d+\.\d\d$|mates$/)
+      await page.click("#offer-draw")
+      assert.match(await page.$eval("#offer-answer", (e) => e.textContent), /declines: the game is still in its opening/)
+      assert.equal((await page.$eval("#status", (e) => e.dataset.state)), "your-move")
+      await page.click("#resign")
+      const status = await page.$eval("#status", (e) => ({text: e.textContent, result: e.dataset.result}))
+      assert.equal(status.result, human === "w" ? "0-1" : "1-0")
+      assert.match(status.text, new RegExp(`${human === "w" ? "White" : "Black"} resigned`))
+      assert.match(await page.$eval("#pgn", (e) => e.value), /\[Termination "resignation"\]/)
+      assert.equal(await page.$eval("#resign", (e) => e.disabled), true)
+      if (variant === "chess") await screenshot(page, "resigned.png")
+    })
+
+    test(`${variant}: a draw offered in a level ending past the opening is accepted`, async () => {
+      // The engine (White) moves first and scores the pawn ending level.
+      await setUpFen(variant, "b", "4k3/4p3/8/8/8/8/4P3/4K3 w - - 0 40")
+      await page.click("#offer-draw")
+      assert.match(await page.$eval("#offer-answer", (e) => e.textContent), /accepts/)
+      const status = await page.$eval("#status", (e) => ({text: e.textContent, result: e.dataset.result}))
+      assert.equal(status.result, "1/2-1/2")
+      assert.match(status.text, /Draw agreed/)
+      assert.match(await page.$eval("#pgn", (e) => e.value), /\[Termination "draw agreed"\]/)
+      if (variant === "chess") await screenshot(page, "draw-agreed.png")
+    })
+  }
+
+  test("a draw offered where the engine stands better is declined", async () => {
+    await setUpFen("chess", "b", "4k3/8/8/8/8/8/3QP3/4K3 w - - 0 40")
+    await page.click("#offer-draw")
+    assert.match(await page.$eval("#offer-answer", (e) => e.textContent), /declines: it thinks it stands better/)
+    assert.equal((await page.$eval("#status", (e) => e.dataset.result)), "")
+  })
+})
+
+describe("hint", {timeout: 120000}, () => {
+  for (const [variant, human] of [["chess", "w"], ["knightmate", "b"]]) {
+    test(`${variant}: the best move for the player, drawn as an arrow, gone once a move is made`, async () => {
+      await setStrength(page, {movetime: 0.2, level: 1200})
+      const moves = await playFewMoves(variant, human, 21, 1)
+      await page.click("#hint")
+      await page.waitForFunction(() => document.getElementById("board").dataset.hint, {timeout: 30000})
+      const best = await page.$eval("#board", (e) => e.dataset.hint)
+      assert.ok((await judge.legalMoves(variant, START, moves)).includes(best), `the hint ${best} is legal`)
+      assert.equal(await page.$eval("#board .arrow", (e) => e.dataset.arrow), best.slice(0, 4))
+      assert.match(await page.$eval("#offer-answer", (e) => e.textContent), /^Hint: \S+ \(/)
+      await screenshot(page, `hint-${variant}.png`)
+      await clickMove(page, best)
+      await page.waitForFunction((n) => document.querySelectorAll("#moves .move[data-uci]").length > n,
+        {timeout: 10000}, moves.length)
+      assert.equal(await page.$("#board .arrow"), null)
+      await settledBoard(page)
+    })
+  }
+})
+
+describe("a phone-sized screen", {timeout: 120000}, () => {
+  test("the clocks, the bar and the buttons fit a phone's width", async () => {
+    await page.setViewport({width: 390, height: 844, deviceScaleFactor: 2})
+    try {
+      await setStrength(page, {movetime: 0.2, level: 800})
+      await setClock("5+0")
+      await playFewMoves("chess", "w", 4, 2)
+      const widths = await page.evaluate(() => ({page: document.documentElement.scrollWidth,
+        parts: ["clock-top", "clock-bottom", "eval-bar", "actions", "board"].map((id) =>
+          document.getElementById(id).getBoundingClientRect().right)}))
+      assert.ok(widths.page <= 390, `the page is ${widths.page} px wide`)
+      for (const right of widths.parts) assert.ok(right <= 390, JSON.stringify(widths))
+      await screenshot(page, "phone-clocks.png")
+    } finally {
+      await setClock("")
+      await page.setViewport({width: 1200, height: 920})
+    }
+  })
+})
