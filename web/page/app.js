@@ -35,6 +35,7 @@ const game = {
   info: null, // the engine's answer about the game as it stands
   ended: null, // {result, reason} when the game ended by resignation or a draw agreed
   engineScore: null, // the engine's score of its last move, centipawns from its side (mates as ±100000)
+  viewPly: null, // the half-moves of the earlier position shown read-only, or null for the game now
   clock: null, // the game's clocks, when it has a time control (see the clocks below)
   level: null, // the level the engine plays at ({elo, name}): the Level list's at its last move
   token: 0    // grows whenever the game changes other than by a move, so late answers are dropped
@@ -88,7 +89,7 @@ function turnBoard(colour) {
 
 function humanToMove() {
   const info = game.info
-  return info && !thinking && gameResult().result === "*" && info.turn === game.human
+  return info && !thinking && game.viewPly === null && gameResult().result === "*" && info.turn === game.human
 }
 
 function onMoveInput(event) {
@@ -326,6 +327,7 @@ function sideToMoveAfter(count) {
 }
 
 function takeBack() {
+  leaveView()
   dropHint()
   stopThinking()
   game.ended = null
@@ -341,6 +343,7 @@ function takeBack() {
 }
 
 function startGame(variant, human, fen) {
+  leaveView()
   dropHint()
   stopThinking()
   game.variant = variant
@@ -441,6 +444,71 @@ function showEval(cp) {
   $("eval-white").style.width = `${(share * 100).toFixed(1)}%`
   $("eval-text").textContent = cp === null ? "" : Math.abs(cp) >= 100000 ? (cp > 0 ? "White mates" : "Black mates")
     : `${cp > 0 ? "+" : ""}${(cp / 100).toFixed(2)}`
+}
+
+// -- going back through the game ------------------------------------------------------------
+// A move clicked in the list, or the arrow keys, show the position after that move, read-only:
+// the game goes on meanwhile (the engine's move comes into the list), and the board shows the
+// game again at its last move, with End, or with "Back to the game". "Take back to here" makes
+// the position shown the game's.
+
+async function view(ply) {
+  const live = game.moves.length
+  if (ply === null || ply >= live) {
+    leaveView()
+    showGame()
+    return
+  }
+  ply = Math.max(0, ply)
+  dropHint()
+  board.removeLegalMovesMarkers()
+  game.viewPly = ply
+  const token = game.token
+  const info = await engine.game(game.variant, game.startFen, game.moves.slice(0, ply))
+  if (game.viewPly !== ply || token !== game.token || !info.ok) return
+  board.setPosition(info.board, true)
+  drawMarkers(info)
+  $("board").dataset.view = String(ply)
+  $("board").dataset.viewFen = info.fen
+  const san = ply === 0 ? "the start" : `${Math.floor((plyOfStart() + ply - 1) / 2) + 1}${(plyOfStart() + ply) % 2 === 0 ? "…" : "."} ${info.history[ply - 1]}`
+  $("view-text").textContent = `Looking at the position after ${ply === 0 ? "" : "move "}${san}: the board is read-only here.`
+  $("viewing").hidden = false
+  showMoves()
+}
+
+// Back to the game as it stands (the board is drawn by showGame).
+function leaveView() {
+  if (game.viewPly === null) return
+  game.viewPly = null
+  $("board").dataset.view = ""
+  $("board").dataset.viewFen = ""
+  $("viewing").hidden = true
+}
+
+// The game goes back to the position shown: the moves after it are taken back.
+function takeBackToView() {
+  const ply = game.viewPly
+  if (ply === null) return
+  stopThinking()
+  dropHint()
+  leaveView()
+  game.ended = null
+  if (game.clock) stopClock()
+  game.moves = game.moves.slice(0, ply)
+  clearThinking()
+  refresh()
+}
+
+// The arrow keys step through the game (Home: its start, End: the game now), unless a field
+// has the keys.
+function onKey(event) {
+  if (event.target.closest && event.target.closest("input, textarea, select")) return
+  if (!game.info) return
+  const at = game.viewPly === null ? game.moves.length : game.viewPly
+  const steps = {ArrowLeft: at - 1, ArrowRight: at + 1, Home: 0, End: null}
+  if (!(event.key in steps)) return
+  event.preventDefault()
+  view(steps[event.key])
 }
 
 // -- the hint ------------------------------------------------------------------------------
@@ -658,20 +726,13 @@ function showGame() {
   if (!info) return
   // The board takes input again once its pieces are where the position has them: the page
   // marks it with the FEN it has drawn.
-  $("board").dataset.drawn = ""
-  board.setPosition(info.board, true).then(() => {
-    if ($("fen").value === info.fen) $("board").dataset.drawn = info.fen
-  })
-  board.removeMarkers(MARKER_TYPE.square)
-  board.removeMarkers(MARKER_TYPE.circleDanger)
-  const last = info.history_uci[info.history_uci.length - 1]
-  if (last) {
-    board.addMarker(MARKER_TYPE.square, last.slice(0, 2))
-    board.addMarker(MARKER_TYPE.square, last.slice(2, 4))
-  }
-  if (info.check) {
-    const king = kingSquare(info.board, info.turn)
-    if (king) board.addMarker(MARKER_TYPE.circleDanger, king)
+  // While the player looks at an earlier position, the board stays on it.
+  if (game.viewPly === null) {
+    $("board").dataset.drawn = ""
+    board.setPosition(info.board, true).then(() => {
+      if ($("fen").value === info.fen && game.viewPly === null) $("board").dataset.drawn = info.fen
+    })
+    drawMarkers(info)
   }
   showMoves()
   showStatus()
@@ -683,6 +744,21 @@ function showGame() {
   $("hint").disabled = !humanToMove() || hinting
   $("offer-draw").disabled = !open
   $("board").dataset.fen = info.fen
+}
+
+// The last move's squares and the king in check.
+function drawMarkers(info) {
+  board.removeMarkers(MARKER_TYPE.square)
+  board.removeMarkers(MARKER_TYPE.circleDanger)
+  const last = info.history_uci[info.history_uci.length - 1]
+  if (last) {
+    board.addMarker(MARKER_TYPE.square, last.slice(0, 2))
+    board.addMarker(MARKER_TYPE.square, last.slice(2, 4))
+  }
+  if (info.check) {
+    const king = kingSquare(info.board, info.turn)
+    if (king) board.addMarker(MARKER_TYPE.circleDanger, king)
+  }
 }
 
 function kingSquare(placement, colour) {
@@ -717,7 +793,7 @@ function showMoves() {
       if (ply % 2 === 1) item.append(Object.assign(document.createElement("span"), {className: "move", textContent: "…"}))
     }
     const move = document.createElement("span")
-    move.className = "move" + (i === history.length - 1 ? " last" : "")
+    move.className = "move" + (i === history.length - 1 ? " last" : "") + (i + 1 === game.viewPly ? " viewed" : "")
     move.textContent = san
     move.dataset.ply = String(i + 1)
     move.dataset.uci = game.info.history_uci[i]
@@ -860,6 +936,13 @@ $("takeback").addEventListener("click", takeBack)
 $("move-now").addEventListener("click", moveNow)
 $("resign").addEventListener("click", resign)
 $("hint").addEventListener("click", hint)
+$("moves").addEventListener("click", (e) => {
+  const move = e.target.closest(".move[data-ply]")
+  if (move) view(Number(move.dataset.ply))
+})
+document.addEventListener("keydown", onKey)
+$("back-to-game").addEventListener("click", () => view(null))
+$("take-back-here").addEventListener("click", takeBackToView)
 $("offer-draw").addEventListener("click", offerDraw)
 for (const id of Object.keys(FIELDS)) $(id).addEventListener("change", () => fieldValue(id))
 $("depth-cap").textContent = String(DEPTH_TIME_CAP)

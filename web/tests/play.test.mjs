@@ -3,7 +3,7 @@
 import assert from "node:assert/strict"
 import {after, before, describe, test} from "node:test"
 import {
-  Judge, START, clickMove, launch, moveList, newGame, openPage, randomSource, screenshot, serve, setStrength,
+  Judge, START, boardShows, clickMove, launch, moveList, newGame, openPage, randomSource, screenshot, serve, setStrength,
   settledBoard
 } from "./support.mjs"
 
@@ -33,6 +33,8 @@ async function playFewMoves(variant, human, seed, playerMoves, times = []) {
   const engineTime = () => page.$eval("#progress", (e) => Number(e.dataset.ms))
   if (human === "b") times.push(await engineTime())
   for (let n = 0; n < playerMoves && state.state === "your-move"; n++) {
+    // The board in sight for the clicks (on a phone's screen the buttons below it scroll it away).
+    await page.$eval("#board", (e) => e.scrollIntoView({block: "nearest"}))
     const moves = (await moveList(page)).map((m) => m.uci)
     const legal = await judge.legalMoves(variant, START, moves)
     await clickMove(page, legal[random(legal.length)])
@@ -239,4 +241,45 @@ describe("a phone-sized screen", {timeout: 120000}, () => {
       await page.setViewport({width: 1200, height: 920})
     }
   })
+})
+
+// The placement the board shows as fairy-stockfish writes it, with the board's letters.
+const placementOf = async (variant, moves) =>
+  (await judge.describe(variant, START, moves)).fen.split(" ")[0].replace(/m/g, "n").replace(/M/g, "N")
+
+describe("going back through the game", {timeout: 180000}, () => {
+  for (const [variant, human] of [["chess", "w"], ["knightmate", "b"]]) {
+    test(`${variant}: a move clicked shows its position read-only, the arrow keys step, take back to here`, async () => {
+      await setStrength(page, {movetime: 0.2, level: 1200})
+      const moves = await playFewMoves(variant, human, 17, 3)
+      const n = moves.length
+      await page.click(`#moves .move[data-ply="2"]`)
+      await page.waitForFunction(() => document.getElementById("board").dataset.view === "2", {timeout: 10000})
+      assert.equal(await boardShows(page, await placementOf(variant, moves.slice(0, 2))), await placementOf(variant, moves.slice(0, 2)))
+      assert.match(await page.$eval("#view-text", (e) => e.textContent), /read-only/)
+      // Read-only: a move of the position shown is not taken.
+      const legal = await judge.legalMoves(variant, START, moves.slice(0, 2))
+      await clickMove(page, legal[0])
+      assert.equal((await moveList(page)).length, n)
+      await screenshot(page, `review-${variant}.png`)
+      await page.keyboard.press("ArrowLeft")
+      await page.waitForFunction(() => document.getElementById("board").dataset.view === "1", {timeout: 10000})
+      assert.equal(await boardShows(page, await placementOf(variant, moves.slice(0, 1))), await placementOf(variant, moves.slice(0, 1)))
+      await page.keyboard.press("Home")
+      await page.waitForFunction(() => document.getElementById("board").dataset.view === "0", {timeout: 10000})
+      for (let k = 1; k <= n; k++) await page.keyboard.press("ArrowRight")
+      await page.waitForFunction(() => document.getElementById("board").dataset.view === "" &&
+        document.getElementById("viewing").hidden, {timeout: 10000})
+      assert.equal(await boardShows(page, await placementOf(variant, moves)), await placementOf(variant, moves))
+      // Back to the player's move after the engine's reply of move 2 (or of move 1 as Black).
+      const back = human === "w" ? 2 : 3
+      await page.click(`#moves .move[data-ply="${back}"]`)
+      await page.waitForFunction((b) => document.getElementById("board").dataset.view === String(b), {timeout: 10000}, back)
+      await page.click("#take-back-here")
+      await page.waitForFunction((b) => document.querySelectorAll("#moves .move[data-uci]").length === b &&
+        document.getElementById("status").dataset.state === "your-move", {timeout: 10000}, back)
+      assert.deepEqual((await moveList(page)).map((m) => m.uci), moves.slice(0, back))
+      await settledBoard(page)
+    })
+  }
 })
