@@ -342,22 +342,23 @@ function takeBack() {
   refresh()
 }
 
-function startGame(variant, human, fen) {
+// A new game; or, given the game kept in the browser's storage, that game again.
+function startGame(variant, human, fen, kept = null) {
   leaveView()
   dropHint()
   stopThinking()
   game.variant = variant
   game.human = human
   game.startFen = fen
-  game.moves = []
-  game.seed = newSeed()
+  game.moves = kept ? kept.moves.slice() : []
+  game.seed = kept ? kept.seed : newSeed()
   game.info = null
-  game.level = null
-  game.ended = null
-  game.engineScore = null
+  game.level = kept ? kept.level : null
+  game.ended = kept ? kept.ended : null
+  game.engineScore = kept ? kept.engineScore : null
   $("offer-answer").textContent = ""
   showEval(null)
-  game.clock = newClock($("time-control").value)
+  game.clock = kept ? kept.clock : newClock($("time-control").value)
   orientation = human === "b" ? COLOR.black : COLOR.white
   showClocks()
   if (boardVariant !== variant) makeBoard(variant)
@@ -509,6 +510,90 @@ function onKey(event) {
   if (!(event.key in steps)) return
   event.preventDefault()
   view(steps[event.key])
+}
+
+// -- the game and the settings kept across a reload ----------------------------------------
+// The browser's local storage keeps the game (its start, moves, seed, clocks, level and end)
+// after every change, every second of a running clock and when the page goes away, and the
+// settings whenever one changes; the page opens with them. The time a page was closed is not
+// charged to a clock.
+
+const GAME_KEY = "tobrik.game"
+const SETTINGS_KEY = "tobrik.settings"
+const SETTING_FIELDS = ["variant", "colour", "time-control", "level", "movetime", "depth"]
+
+function stored(key) {
+  try {
+    return JSON.parse(localStorage.getItem(key) || "null")
+  } catch {
+    return null
+  }
+}
+
+function store(key, value) {
+  try {
+    localStorage.setItem(key, JSON.stringify(value))
+  } catch {
+    // Storage full or refused (a private window): the page plays on without it.
+  }
+}
+
+function keepGame() {
+  if (!game.info) return
+  let clock = null
+  if (game.clock) {
+    const c = game.clock
+    clock = {...c, left: {w: clockLeft("w"), b: clockLeft("b")}, running: null}
+  }
+  store(GAME_KEY, {variant: game.variant, human: game.human, startFen: game.startFen, moves: game.moves,
+    seed: game.seed, level: game.level, ended: game.ended, engineScore: game.engineScore, clock})
+}
+
+function keepSettings() {
+  const settings = {limit: $("limit-depth").checked ? "depth" : "time"}
+  for (const id of SETTING_FIELDS) settings[id] = $(id).value
+  store(SETTINGS_KEY, settings)
+}
+
+// The settings as they were kept, into the fields (a value a list does not offer is left out).
+function restoreSettings() {
+  const settings = stored(SETTINGS_KEY)
+  if (!settings || typeof settings !== "object") return
+  for (const id of SETTING_FIELDS) {
+    const field = $(id)
+    const value = settings[id]
+    if (typeof value !== "string") continue
+    if (field.tagName === "SELECT" && ![...field.options].some((o) => o.value === value)) continue
+    field.value = value
+  }
+  $(settings.limit === "depth" ? "limit-depth" : "limit-time").checked = true
+}
+
+// The game kept, when it reads as one: else null.
+function keptGame() {
+  const g = stored(GAME_KEY)
+  if (!g || typeof g !== "object" || !VARIANT_NAMES[g.variant] || !["w", "b"].includes(g.human) ||
+    typeof g.startFen !== "string" || !Array.isArray(g.moves) || !g.moves.every((m) => typeof m === "string"))
+    return null
+  const clock = g.clock && typeof g.clock === "object" && Number.isFinite(g.clock.base) && g.clock.left &&
+    Number.isFinite(g.clock.left.w) && Number.isFinite(g.clock.left.b)
+    ? {...g.clock, running: null, since: 0} : null
+  return {...g, seed: g.seed | 0, clock, level: g.level && Number.isFinite(g.level.elo) ? g.level : null,
+    ended: g.ended && typeof g.ended.result === "string" ? g.ended : null,
+    engineScore: Number.isFinite(g.engineScore) ? g.engineScore : null}
+}
+
+// The page opens with the game kept, when the engine takes it; else with a new game.
+async function openKeptGame() {
+  const kept = keptGame()
+  if (kept) {
+    const info = await engine.game(kept.variant, kept.startFen, kept.moves)
+    if (info.ok) {
+      startGame(kept.variant, kept.human, kept.startFen, kept)
+      return
+    }
+  }
+  startGame($("variant").value, $("colour").value, START_FEN)
 }
 
 // -- the hint ------------------------------------------------------------------------------
@@ -665,11 +750,13 @@ function showClocks() {
   $("clock-hint").hidden = !c
 }
 
+let clockTicks = 0
 setInterval(() => {
   const c = game.clock
   if (!c) return
   if (c.running && clockLeft(c.running) <= 0) flag(c.running)
   showClocks()
+  if (c.running && ++clockTicks % 10 === 0) keepGame()
 }, 100)
 
 // -- showing it --------------------------------------------------------------------------
@@ -744,6 +831,7 @@ function showGame() {
   $("hint").disabled = !humanToMove() || hinting
   $("offer-draw").disabled = !open
   $("board").dataset.fen = info.fen
+  keepGame()
 }
 
 // The last move's squares and the king in check.
@@ -930,6 +1018,11 @@ async function copy(text, button) {
 // -- start ---------------------------------------------------------------------------------
 
 const startedAt = performance.now()
+restoreSettings()
+for (const id of SETTING_FIELDS) $(id).addEventListener("change", keepSettings)
+for (const id of ["limit-time", "limit-depth"]) $(id).addEventListener("change", keepSettings)
+// The clock that runs is kept as it stands when the page goes.
+window.addEventListener("pagehide", keepGame)
 makeBoard("chess")
 $("new-game").addEventListener("click", () => startGame($("variant").value, $("colour").value, START_FEN))
 $("takeback").addEventListener("click", takeBack)
@@ -961,12 +1054,12 @@ $("variant").addEventListener("change", () => {
     ($("variant").value !== game.variant ? " Press New game to play it." : "")
 })
 
-engine.ready.then((version) => {
+engine.ready.then(async (version) => {
   engineName = version.name
   $("version").textContent = `${version.name} by ${version.author}, in WebAssembly`
   $("new-game").disabled = false
   $("setup").disabled = false
-  startGame("chess", "w", START_FEN)
+  await openKeptGame()
   document.body.dataset.ready = "true"
   // From the start of the navigation to the engine's workers ready and the game set up.
   window.tobrikReadyAt = performance.now()

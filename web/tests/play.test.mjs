@@ -283,3 +283,35 @@ describe("going back through the game", {timeout: 180000}, () => {
     })
   }
 })
+
+describe("the game and the settings kept across a reload", {timeout: 180000}, () => {
+  for (const [variant, human] of [["chess", "w"], ["knightmate", "b"]]) {
+    test(`${variant}: the moves, the clocks, the level and the settings come back`, async () => {
+      await setStrength(page, {movetime: 0.3, level: 1200})
+      await setClock("10+5")
+      const moves = await playFewMoves(variant, human, 31, 2)
+      const before = await clocks()
+      const pgnBefore = await page.$eval("#pgn", (e) => e.value)
+      await page.reload({waitUntil: "load"})
+      await page.waitForSelector("body[data-ready=true]", {timeout: 30000})
+      await page.waitForFunction((n) => document.querySelectorAll("#moves .move[data-uci]").length === n &&
+        document.getElementById("status").dataset.state === "your-move", {timeout: 30000}, moves.length)
+      await settledBoard(page)
+      assert.deepEqual((await moveList(page)).map((m) => m.uci), moves)
+      const settings = await page.evaluate(() => Object.fromEntries(["variant", "colour", "time-control", "level", "movetime"]
+        .map((id) => [id, document.getElementById(id).value])))
+      assert.deepEqual(settings, {variant, colour: human, "time-control": "10+5", level: "1200", movetime: "0.3"})
+      const after = await clocks()
+      const engine = human === "w" ? "b" : "w"
+      // The engine's clock stood; the player's ran on only for the time the page was open.
+      assert.ok(Math.abs(after[engine].ms - before[engine].ms) <= 100, JSON.stringify({before, after}))
+      assert.ok(after[human].ms <= before[human].ms && after[human].ms > before[human].ms - 10000,
+        JSON.stringify({before, after}))
+      assert.equal(after[human].running, true)
+      // The PGN of the same game, the engine named with its level.
+      assert.equal(await page.$eval("#pgn", (e) => e.value), pgnBefore)
+      await screenshot(page, `kept-${variant}.png`)
+      await setClock("")
+    })
+  }
+})
