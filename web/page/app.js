@@ -23,7 +23,24 @@ const DEPTH_TIME_CAP = 30
 const LEVELS = {800: "Beginner", 1200: "Casual", 1600: "Club", 2000: "Strong club", 0: "Full strength"}
 
 const $ = (id) => document.getElementById(id)
-const engine = new Engine()
+const engine = new Engine({onProgress: showLoading})
+
+// The loading bar: the engine's bytes as they come, then its compiling.
+function showLoading(loaded, total) {
+  const bar = $("loading-bar")
+  const mb = (n) => (n / 1048576).toFixed(2)
+  if (total && loaded >= total) {
+    bar.removeAttribute("value")
+    $("loading-text").textContent = "Compiling the engine…"
+  } else if (total) {
+    bar.value = loaded / total
+    $("loading-text").textContent = `Loading the engine: ${mb(loaded)} of ${mb(total)} MB`
+  } else {
+    $("loading-text").textContent = `Loading the engine: ${mb(loaded)} MB`
+  }
+  document.getElementById("loading").dataset.loaded = String(loaded)
+  document.getElementById("loading").dataset.total = String(total)
+}
 
 // The game.
 const game = {
@@ -155,7 +172,9 @@ async function refresh() {
     setStatus("error", "The engine refused the game: " + info.error)
     return
   }
+  const before = game.info ? game.info.history.length : null
   game.info = info
+  if (before !== null && info.history.length === before + 1) sound(moveSound(info.history[before], info))
   if (game.clock) {
     if (gameResult().result === "*") runClock(info.turn)
     else stopClock()
@@ -399,6 +418,7 @@ function resign() {
   if (game.clock) stopClock()
   game.ended = {result: game.human === "w" ? "0-1" : "1-0", reason: "resignation"}
   showGame()
+  sound("end")
 }
 
 // The half-moves after which a game is past its opening, for a draw offer.
@@ -425,6 +445,7 @@ function offerDraw() {
   game.ended = {result: "1/2-1/2", reason: "draw agreed"}
   $("offer-answer").textContent = "Tobrik accepts the draw."
   showGame()
+  sound("end")
 }
 
 const scoreWords = (cp) => (Math.abs(cp) >= 100000 ? "a mate" : `${cp > 0 ? "+" : ""}${(cp / 100).toFixed(2)} for it`)
@@ -550,7 +571,7 @@ function keepGame() {
 }
 
 function keepSettings() {
-  const settings = {limit: $("limit-depth").checked ? "depth" : "time"}
+  const settings = {limit: $("limit-depth").checked ? "depth" : "time", sound: $("sound").checked}
   for (const id of SETTING_FIELDS) settings[id] = $(id).value
   store(SETTINGS_KEY, settings)
 }
@@ -567,6 +588,7 @@ function restoreSettings() {
     field.value = value
   }
   $(settings.limit === "depth" ? "limit-depth" : "limit-time").checked = true
+  if (typeof settings.sound === "boolean") $("sound").checked = settings.sound
 }
 
 // The game kept, when it reads as one: else null.
@@ -594,6 +616,49 @@ async function openKeptGame() {
     }
   }
   startGame($("variant").value, $("colour").value, START_FEN)
+}
+
+// -- sound -------------------------------------------------------------------------------------
+// Short tones made by the browser (no sound files): a move, a capture, a check, the end of
+// the game. The Sound switch turns them off. window.tobrikSounds lists the sounds played, for
+// the tests.
+
+const TONES = {
+  move: [[520, 0.05]],
+  capture: [[380, 0.05], [260, 0.09]],
+  check: [[880, 0.06], [660, 0.09]],
+  end: [[523, 0.12], [659, 0.12], [784, 0.3]]
+}
+let audio = null
+window.tobrikSounds = []
+
+function sound(kind) {
+  if (!$("sound").checked) return
+  window.tobrikSounds.push(kind)
+  try {
+    audio = audio || new AudioContext()
+    let at = audio.currentTime
+    for (const [frequency, length] of TONES[kind]) {
+      const tone = audio.createOscillator()
+      const gain = audio.createGain()
+      tone.frequency.value = frequency
+      gain.gain.setValueAtTime(0.15, at)
+      gain.gain.exponentialRampToValueAtTime(0.001, at + length)
+      tone.connect(gain).connect(audio.destination)
+      tone.start(at)
+      tone.stop(at + length)
+      at += length
+    }
+  } catch {
+    // No sound in this browser: the game goes on without it.
+  }
+}
+
+// The sound of the move just made (its SAN and the position after it).
+function moveSound(san, info) {
+  if (gameResult().result !== "*") return "end"
+  if (info.check) return "check"
+  return san.includes("x") ? "capture" : "move"
 }
 
 // -- the hint ------------------------------------------------------------------------------
@@ -703,6 +768,7 @@ function flag(side) {
   c.flagged = side
   stopThinking()
   showGame()
+  sound("end")
 }
 
 // The result as it stands: the engine's (mate and draws), or the flag that fell.
@@ -1020,7 +1086,7 @@ async function copy(text, button) {
 const startedAt = performance.now()
 restoreSettings()
 for (const id of SETTING_FIELDS) $(id).addEventListener("change", keepSettings)
-for (const id of ["limit-time", "limit-depth"]) $(id).addEventListener("change", keepSettings)
+for (const id of ["limit-time", "limit-depth", "sound"]) $(id).addEventListener("change", keepSettings)
 // The clock that runs is kept as it stands when the page goes.
 window.addEventListener("pagehide", keepGame)
 makeBoard("chess")
@@ -1059,12 +1125,14 @@ engine.ready.then(async (version) => {
   $("version").textContent = `${version.name} by ${version.author}, in WebAssembly`
   $("new-game").disabled = false
   $("setup").disabled = false
+  $("loading").hidden = true
   await openKeptGame()
   document.body.dataset.ready = "true"
   // From the start of the navigation to the engine's workers ready and the game set up.
   window.tobrikReadyAt = performance.now()
   window.tobrikReadyMs = performance.now() - startedAt
 }, (error) => {
+  $("loading").hidden = true
   setStatus("error", "Tobrik cannot start: " + error.message + ".")
   $("version").textContent = "the engine cannot start"
 })

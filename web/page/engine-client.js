@@ -23,10 +23,28 @@ async function fetched(path) {
   return response
 }
 
+// The response with its body counted on the way: onProgress(bytes so far, bytes in all, or 0
+// when the server does not say).
+function counted(response, onProgress) {
+  if (!onProgress || !response.body || typeof TransformStream !== "function") return response
+  const total = Number(response.headers.get("Content-Length")) || 0
+  let loaded = 0
+  onProgress(0, total)
+  const body = response.body.pipeThrough(new TransformStream({
+    transform(chunk, controller) {
+      loaded += chunk.byteLength
+      onProgress(loaded, total)
+      controller.enqueue(chunk)
+    }
+  }))
+  return new Response(body, {status: response.status, statusText: response.statusText, headers: response.headers})
+}
+
 // The engine's WebAssembly, compiled. As it arrives when the server gives it WebAssembly's
 // type (application/wasm); from a copy of the whole file when the server does not know it.
-async function compileEngine() {
-  const response = await fetched("engine/tobrik.wasm")
+// onProgress is told the bytes as they come.
+async function compileEngine(onProgress) {
+  const response = counted(await fetched("engine/tobrik.wasm"), onProgress)
   const type = (response.headers.get("Content-Type") || "").split(";")[0].trim()
   try {
     if (type === "application/wasm" && WebAssembly.compileStreaming) return await WebAssembly.compileStreaming(response)
@@ -44,10 +62,10 @@ async function engineScript() {
 }
 
 // The engine as every worker starts it: its script and its compiled module.
-export async function loadEngine() {
+export async function loadEngine(onProgress) {
   if (typeof WebAssembly !== "object" || typeof Worker !== "function")
     throw new CannotStart("this browser runs no WebAssembly in a worker")
-  const [script, module] = await Promise.all([engineScript(), compileEngine()])
+  const [script, module] = await Promise.all([engineScript(), compileEngine(onProgress)])
   return {script, module}
 }
 
@@ -113,8 +131,9 @@ export class Cancelled extends Error {
 }
 
 export class Engine {
-  constructor() {
-    this.engine = loadEngine()
+  // onProgress(bytes, total) is told the engine's download as it comes.
+  constructor({onProgress} = {}) {
+    this.engine = loadEngine(onProgress)
     this.rules = new EngineWorker(this.engine)
     this.searcher = new EngineWorker(this.engine)
     // A worker fails to start only when the engine did not come or the worker did not load:

@@ -315,3 +315,77 @@ describe("the game and the settings kept across a reload", {timeout: 180000}, ()
     })
   }
 })
+
+// The sounds the page has played so far.
+const sounds = () => page.evaluate(() => window.tobrikSounds.slice())
+
+// The first move of a position that mates, by the judge.
+async function matingMove(variant, fen) {
+  for (const m of await judge.legalMoves(variant, fen, [])) {
+    if ((await judge.legalMoves(variant, fen, [m])).length === 0 && (await judge.describe(variant, fen, [m])).check) return m
+  }
+  return null
+}
+
+describe("sound", {timeout: 120000}, () => {
+  for (const variant of ["chess", "knightmate"]) {
+    test(`${variant}: a move, a capture and a mate each sound, and the switch turns them off`, async () => {
+      await setStrength(page, {movetime: 0.2, level: 1600})
+      await page.$eval("#sound", (e) => { if (!e.checked) e.click() })
+      // A capture by the player, then the engine's reply.
+      await setUpFen(variant, "w", "4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1")
+      let heard = (await sounds()).length
+      await clickMove(page, "e4d5")
+      await page.waitForFunction((n) => window.tobrikSounds.length >= n + 2 &&
+        document.getElementById("status").dataset.state === "your-move", {timeout: 30000}, heard)
+      const played = (await sounds()).slice(heard)
+      assert.equal(played[0], "capture")
+      assert.ok(["move", "capture", "check"].includes(played[1]), played.join(" "))
+      // A mate by the player: the end's sound.
+      const fen = variant === "chess" ? "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1" : "k7/8/3Q4/8/8/8/8/1R2K3 w - - 0 1"
+      const mate = await matingMove(variant, fen)
+      await setUpFen(variant, "w", fen)
+      heard = (await sounds()).length
+      await clickMove(page, mate)
+      await page.waitForFunction(() => document.getElementById("status").dataset.state === "over", {timeout: 10000})
+      assert.deepEqual((await sounds()).slice(heard), ["end"])
+      // Switched off: no sound.
+      await page.click("#sound")
+      await setUpFen(variant, "w", "4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1")
+      heard = (await sounds()).length
+      await clickMove(page, "e4d5")
+      await page.waitForFunction(() => document.querySelectorAll("#moves .move[data-uci]").length >= 2 &&
+        document.getElementById("status").dataset.state === "your-move", {timeout: 30000})
+      assert.equal((await sounds()).length, heard)
+      await page.click("#sound")
+    })
+  }
+})
+
+describe("the loading bar", {timeout: 120000}, () => {
+  test("shows the engine's download as it comes, then goes", async () => {
+    const slow = await browser.newPage()
+    try {
+      await slow.setCacheEnabled(false)
+      await slow.setViewport({width: 1200, height: 920})
+      // About 2 Mbit/s: the engine's megabyte takes seconds.
+      await slow.emulateNetworkConditions({download: 250 * 1024, upload: 250 * 1024, latency: 40})
+      await slow.goto(server.url, {waitUntil: "domcontentloaded"})
+      await slow.waitForFunction(() => {
+        const e = document.getElementById("loading")
+        return Number(e.dataset.loaded) > 0 && Number(e.dataset.loaded) < Number(e.dataset.total)
+      }, {timeout: 60000})
+      const shown = await slow.$eval("#loading", (e) => ({text: e.textContent, total: Number(e.dataset.total),
+        value: Number(document.getElementById("loading-bar").value)}))
+      assert.match(shown.text, /Loading the engine: \d\.\d\d of \d\.\d\d MB/)
+      assert.ok(shown.value > 0 && shown.value < 1, JSON.stringify(shown))
+      await screenshot(slow, "loading.png")
+      await slow.waitForSelector("body[data-ready=true]", {timeout: 90000})
+      assert.equal(await slow.$eval("#loading", (e) => e.hidden), true)
+      const total = await slow.$eval("#loading", (e) => [Number(e.dataset.loaded), Number(e.dataset.total)])
+      assert.equal(total[0], total[1], "the whole engine counted")
+    } finally {
+      await slow.close()
+    }
+  })
+})
