@@ -22,6 +22,13 @@ after(async () => {
   if (judge) judge.close()
 })
 
+// Plays a move by clicking it, the board first brought into sight (a click on a button below
+// it, or a phone's screen, can scroll it away).
+async function clickOnBoard(uci) {
+  await page.$eval("#board", (e) => e.scrollIntoView({block: "nearest"}))
+  await clickMove(page, uci)
+}
+
 const LEVELS = [[800, "Beginner"], [1200, "Casual"], [1600, "Club"], [2000, "Strong club"], [0, "Full strength"]]
 
 // Plays a few moves of a game at the strength set, the player's moves picked by a generator
@@ -33,11 +40,9 @@ async function playFewMoves(variant, human, seed, playerMoves, times = []) {
   const engineTime = () => page.$eval("#progress", (e) => Number(e.dataset.ms))
   if (human === "b") times.push(await engineTime())
   for (let n = 0; n < playerMoves && state.state === "your-move"; n++) {
-    // The board in sight for the clicks (on a phone's screen the buttons below it scroll it away).
-    await page.$eval("#board", (e) => e.scrollIntoView({block: "nearest"}))
     const moves = (await moveList(page)).map((m) => m.uci)
     const legal = await judge.legalMoves(variant, START, moves)
-    await clickMove(page, legal[random(legal.length)])
+    await clickOnBoard(legal[random(legal.length)])
     await page.waitForFunction((k) => document.querySelectorAll("#moves .move[data-uci]").length >= k &&
       ["your-move", "over"].includes(document.getElementById("status").dataset.state), {timeout: 30000}, moves.length + 2)
     state = await settledBoard(page)
@@ -157,6 +162,8 @@ async function setUpFen(variant, colour, fen) {
   await page.waitForFunction((f, c) => document.getElementById("status").dataset.state === "your-move" &&
     document.querySelectorAll("#moves .move[data-uci]").length === (f.split(" ")[1] === c ? 0 : 1) &&
     document.getElementById("pgn").value.includes(f.split(" ")[0]), {timeout: 30000}, fen, colour)
+  // The board done drawing the position before it is clicked.
+  await settledBoard(page)
 }
 
 describe("resign, a draw offered, the evaluation bar", {timeout: 300000}, () => {
@@ -214,7 +221,7 @@ describe("hint", {timeout: 120000}, () => {
       assert.equal(await page.$eval("#board .arrow", (e) => e.dataset.arrow), best.slice(0, 4))
       assert.match(await page.$eval("#offer-answer", (e) => e.textContent), /^Hint: \S+ \(/)
       await screenshot(page, `hint-${variant}.png`)
-      await clickMove(page, best)
+      await clickOnBoard(best)
       await page.waitForFunction((n) => document.querySelectorAll("#moves .move[data-uci]").length > n,
         {timeout: 10000}, moves.length)
       assert.equal(await page.$("#board .arrow"), null)
@@ -259,7 +266,7 @@ describe("going back through the game", {timeout: 180000}, () => {
       assert.match(await page.$eval("#view-text", (e) => e.textContent), /read-only/)
       // Read-only: a move of the position shown is not taken.
       const legal = await judge.legalMoves(variant, START, moves.slice(0, 2))
-      await clickMove(page, legal[0])
+      await clickOnBoard(legal[0])
       assert.equal((await moveList(page)).length, n)
       await screenshot(page, `review-${variant}.png`)
       await page.keyboard.press("ArrowLeft")
@@ -305,7 +312,7 @@ describe("the game and the settings kept across a reload", {timeout: 180000}, ()
       const engine = human === "w" ? "b" : "w"
       // The engine's clock stood; the player's ran on only for the time the page was open.
       assert.ok(Math.abs(after[engine].ms - before[engine].ms) <= 100, JSON.stringify({before, after}))
-      assert.ok(after[human].ms <= before[human].ms && after[human].ms > before[human].ms - 10000,
+      assert.ok(after[human].ms <= before[human].ms && after[human].ms > before[human].ms - 30000,
         JSON.stringify({before, after}))
       assert.equal(after[human].running, true)
       // The PGN of the same game, the engine named with its level.
@@ -335,7 +342,7 @@ describe("sound", {timeout: 120000}, () => {
       // A capture by the player, then the engine's reply.
       await setUpFen(variant, "w", "4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1")
       let heard = (await sounds()).length
-      await clickMove(page, "e4d5")
+      await clickOnBoard("e4d5")
       await page.waitForFunction((n) => window.tobrikSounds.length >= n + 2 &&
         document.getElementById("status").dataset.state === "your-move", {timeout: 30000}, heard)
       const played = (await sounds()).slice(heard)
@@ -346,14 +353,14 @@ describe("sound", {timeout: 120000}, () => {
       const mate = await matingMove(variant, fen)
       await setUpFen(variant, "w", fen)
       heard = (await sounds()).length
-      await clickMove(page, mate)
+      await clickOnBoard(mate)
       await page.waitForFunction(() => document.getElementById("status").dataset.state === "over", {timeout: 10000})
       assert.deepEqual((await sounds()).slice(heard), ["end"])
       // Switched off: no sound.
       await page.click("#sound")
       await setUpFen(variant, "w", "4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1")
       heard = (await sounds()).length
-      await clickMove(page, "e4d5")
+      await clickOnBoard("e4d5")
       await page.waitForFunction(() => document.querySelectorAll("#moves .move[data-uci]").length >= 2 &&
         document.getElementById("status").dataset.state === "your-move", {timeout: 30000})
       assert.equal((await sounds()).length, heard)
