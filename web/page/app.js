@@ -51,6 +51,7 @@ const game = {
   seed: 1,
   info: null, // the engine's answer about the game as it stands
   ended: null, // {result, reason} when the game ended by resignation or a draw agreed
+  scores: {}, // the engine's score after each of its moves, by the game's length after it, from White's side
   engineScore: null, // the engine's score of its last move, centipawns from its side (mates as ±100000)
   viewPly: null, // the half-moves of the earlier position shown read-only, or null for the game now
   clock: null, // the game's clocks, when it has a time control (see the clocks below)
@@ -297,6 +298,7 @@ async function think() {
   else if (bounds.depth && result.ms >= bounds.movetime) how = `; the ${DEPTH_TIME_CAP} s cap ended it before depth ${bounds.depth}.`
   game.engineScore = result.mate !== null ? (result.mate > 0 ? 100000 : -100000) : result.score
   showEval(whiteScore(result, startPly % 2 === 1))
+  game.scores[length + 1] = whiteScore(result, startPly % 2 === 1)
   const at = result.elo ? ` at ${levelText(game.level)}` : ""
   showPlayed(`Played ${result.san}${at} after ${seconds(result.ms)}: depth ${result.depth} done, ` +
     `${result.nodes.toLocaleString("en")} nodes${how}`, "search", result)
@@ -375,6 +377,7 @@ function startGame(variant, human, fen, kept = null) {
   game.level = kept ? kept.level : null
   game.ended = kept ? kept.ended : null
   game.engineScore = kept ? kept.engineScore : null
+  game.scores = kept ? kept.scores : {}
   $("offer-answer").textContent = ""
   showEval(null)
   game.clock = kept ? kept.clock : newClock($("time-control").value)
@@ -567,7 +570,8 @@ function keepGame() {
     clock = {...c, left: {w: clockLeft("w"), b: clockLeft("b")}, running: null}
   }
   store(GAME_KEY, {variant: game.variant, human: game.human, startFen: game.startFen, moves: game.moves,
-    seed: game.seed, level: game.level, ended: game.ended, engineScore: game.engineScore, clock})
+    seed: game.seed, level: game.level, ended: game.ended, engineScore: game.engineScore, clock,
+    scores: game.scores})
 }
 
 function keepSettings() {
@@ -602,7 +606,9 @@ function keptGame() {
     ? {...g.clock, running: null, since: 0} : null
   return {...g, seed: g.seed | 0, clock, level: g.level && Number.isFinite(g.level.elo) ? g.level : null,
     ended: g.ended && typeof g.ended.result === "string" ? g.ended : null,
-    engineScore: Number.isFinite(g.engineScore) ? g.engineScore : null}
+    engineScore: Number.isFinite(g.engineScore) ? g.engineScore : null,
+    scores: g.scores && typeof g.scores === "object" ? Object.fromEntries(Object.entries(g.scores)
+      .filter(([k, v]) => /^\d+$/.test(k) && Number.isFinite(v))) : {}}
 }
 
 // The page opens with the game kept, when the engine takes it; else with a new game.
@@ -704,6 +710,35 @@ function dropHint() {
   if (board && board.removeArrows) board.removeArrows()
   $("board").dataset.hint = ""
   if ($("offer-answer").textContent.startsWith("Hint") || $("offer-answer").textContent.startsWith("Looking")) $("offer-answer").textContent = ""
+}
+
+// -- the score graph --------------------------------------------------------------------------
+// Once the game is over: the engine's score after each of its moves still in the game, from
+// White's side, White's part of the graph white (the middle line a level game; mates and
+// scores past ten pawns at the edge).
+
+function showGraph() {
+  const over = gameResult().result !== "*"
+  const plies = Object.keys(game.scores).map(Number).filter((p) => p <= game.moves.length).sort((a, b) => a - b)
+  $("graph-panel").hidden = !over || plies.length === 0
+  const svg = $("graph")
+  svg.textContent = ""
+  svg.dataset.points = over ? String(plies.length) : "0"
+  if (!over || plies.length === 0) return
+  const W = 400, H = 120
+  const x = (p) => (game.moves.length <= 1 ? W / 2 : ((p - 1) / (game.moves.length - 1)) * W)
+  const y = (cp) => H / 2 - (Math.max(-1000, Math.min(1000, cp)) / 1000) * (H / 2 - 4)
+  const make = (name, attributes) => {
+    const e = document.createElementNS("http://www.w3.org/2000/svg", name)
+    for (const [k, v] of Object.entries(attributes)) e.setAttribute(k, String(v))
+    svg.appendChild(e)
+    return e
+  }
+  const line = plies.map((p) => `${x(p).toFixed(1)},${y(game.scores[p]).toFixed(1)}`)
+  // From a level start at the left edge.
+  make("polygon", {class: "white", points: `0,${H} 0,${H / 2} ${line.join(" ")} ${x(plies[plies.length - 1]).toFixed(1)},${H}`})
+  make("line", {class: "middle", x1: 0, y1: H / 2, x2: W, y2: H / 2})
+  for (const p of plies) make("circle", {class: "point", cx: x(p).toFixed(1), cy: y(game.scores[p]).toFixed(1), r: 2}).dataset.ply = String(p)
 }
 
 // -- the clocks ----------------------------------------------------------------------------
@@ -897,6 +932,7 @@ function showGame() {
   $("hint").disabled = !humanToMove() || hinting
   $("offer-draw").disabled = !open
   $("board").dataset.fen = info.fen
+  showGraph()
   keepGame()
 }
 

@@ -1,10 +1,13 @@
-// The page as a place to play: the levels by name and rating. Every engine move is judged
-// by fairy-stockfish; screenshots go to build-web/screenshots/.
+// The page as a place to play: levels by name and rating, clocks, resigning and draw offers,
+// the evaluation bar and the score graph, the hint, going back through the game, the game
+// kept across a reload, sound and the loading bar, and a phone's screen. The engine's moves
+// are judged by fairy-stockfish; screenshots go to build-web/screenshots/.
 import assert from "node:assert/strict"
+import path from "node:path"
 import {after, before, describe, test} from "node:test"
 import {
-  Judge, START, boardShows, clickMove, launch, moveList, newGame, openPage, randomSource, screenshot, serve, setStrength,
-  settledBoard
+  Judge, START, boardShows, clickMove, launch, moveList, newGame, openPage, randomSource, screenshot, screenshots,
+  serve, setStrength, settledBoard
 } from "./support.mjs"
 
 let server, browser, judge, page
@@ -171,7 +174,8 @@ describe("resign, a draw offered, the evaluation bar", {timeout: 300000}, () => 
     test(`${variant}: the player resigns; a draw offered in the opening is declined`, async () => {
       await setStrength(page, {movetime: 0.2, level: 1600})
       await setClock("")
-      await playFewMoves(variant, human, 9, 2)
+      const moves = await playFewMoves(variant, human, 9, variant === "chess" ? 8 : 2)
+      assert.equal(await page.$eval("#graph-panel", (e) => e.hidden), true, "no graph while the game goes on")
       // The bar shows the engine's score of the position, from White's side.
       const bar = await page.$eval("#eval-bar", (e) => ({score: e.dataset.score, text: e.textContent.trim()}))
       assert.match(bar.score, /^-?\d+$/)
@@ -185,7 +189,14 @@ describe("resign, a draw offered, the evaluation bar", {timeout: 300000}, () => 
       assert.match(status.text, new RegExp(`${human === "w" ? "White" : "Black"} resigned`))
       assert.match(await page.$eval("#pgn", (e) => e.value), /\[Termination "resignation"\]/)
       assert.equal(await page.$eval("#resign", (e) => e.disabled), true)
-      if (variant === "chess") await screenshot(page, "resigned.png")
+      // The game is over: the score graph has a point for each of the engine's moves.
+      const engineMoves = moves.filter((m, i) => ((i % 2 === 0) ? "w" : "b") !== human).length
+      assert.equal(await page.$eval("#graph-panel", (e) => e.hidden), false)
+      assert.equal(await page.$$eval("#graph circle.point", (c) => c.length), engineMoves)
+      if (variant === "chess") {
+        await screenshot(page, "resigned.png")
+        await (await page.$("#graph-panel")).screenshot({path: path.join(screenshots, "score-graph.png")})
+      }
     })
 
     test(`${variant}: a draw offered in a level ending past the opening is accepted`, async () => {
