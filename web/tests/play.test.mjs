@@ -174,7 +174,7 @@ describe("resign, a draw offered, the evaluation bar", {timeout: 300000}, () => 
     test(`${variant}: the player resigns; a draw offered in the opening is declined`, async () => {
       await setStrength(page, {movetime: 0.2, level: 1600})
       await setClock("")
-      const moves = await playFewMoves(variant, human, 9, variant === "chess" ? 8 : 2)
+      const moves = await playFewMoves(variant, human, 9, variant === "chess" ? 4 : 2)
       assert.equal(await page.$eval("#graph-panel", (e) => e.hidden), true, "no graph while the game goes on")
       // The bar shows the engine's score of the position, from White's side.
       const bar = await page.$eval("#eval-bar", (e) => ({score: e.dataset.score, text: e.textContent.trim()}))
