@@ -659,7 +659,7 @@ int32_t ModernSearch::search_root(int depth, int32_t alpha, int32_t beta, int fi
     }
     if (score > best) best = score;
     if (score > alpha) {
-      if (first == 0) current_best_ = m;
+      if (first == 0) current_best_ = m, current_best_score_ = score;
       alpha = score;
       if (score >= beta0) break;
     }
@@ -789,6 +789,9 @@ Move ModernSearch::run(const Position& root, const SearchLimits& limits, SearchO
         int i = 0;
         while (root_[i].move != current_best_) i++;
         fill_root_line(played_line_, root_[i]);
+        // The move's score as it raised the window: a search again with a wider window, stopped
+        // before the move came back, has left none of its own.
+        played_line_.score = reported_score(current_best_score_);
         played_depth_ = d;
         played_lower_bound_ = true;
         last_score_ = played_line_.score;

@@ -138,6 +138,7 @@ class ModernSearch final : public Searcher {
   SearchObserver* observer_ = nullptr;
   // The best move of the running iteration so far (0 before one has raised the window).
   Move current_best_ = 0;
+  int32_t current_best_score_ = 0;  // its score then: at least what the move is worth
 
   std::atomic<bool> stop_request_{false};
   std::atomic<bool> retimed_{false};
