@@ -82,6 +82,10 @@ const MateCase mates[] = {
     {"1R1R4/2P5/5k1q/1Q6/8/3B4/1P3K2/2r5 w - -", true, 1},
     {"8/1P2k3/1Mr5/B2R4/8/4K3/3R4/8 w - -", true, 4},
     {"8/7b/7p/8/4P2R/7K/8/1B5k w - -", true, 3},
+    {"8/7R/8/p5k1/7p/4P1K1/b7/6Q1 w - -", false, 5},
+    {"8/7R/8/p5k1/7p/4PK2/b7/6Q1 b - -", false, -4},
+    {"2B5/4MBP1/8/p2m4/8/8/4k3/K7 w - -", true, 5},
+    {"2B5/4M1P1/8/p2B4/8/8/4k3/K7 b - -", true, -4},
 };
 
 TEST(ModernSearch, FindsMatesAtTheirExactDistanceWithLinesThatEndInMate) {
