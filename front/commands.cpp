@@ -203,7 +203,7 @@ void test_command(Game& game, const char* line) {
   int32_t depth = game.max_depth;
   read_number_after_word(line, depth);
   SearchLinePrinter lines(game);
-  game.search->run(game.position, game.limits(depth), &lines);
+  game.run_search(depth, &lines);
 }
 
 const Command command_table[COMMAND_ROWS] = {

@@ -48,9 +48,9 @@ void computer_turn(Game& game) {
     Move m = book_probe(pos, game.table, game.random, book);
     if (m == 0) {
       game.table.clear();  // the book lives in the table's memory
-      game.search->clear_history();
+      game.clear_history();
       SearchLinePrinter lines(game);
-      m = game.search->run(pos, game.limits(game.max_depth), &lines);
+      m = game.run_search(game.max_depth, &lines);
       if (m == 0) {
         game_over(game, false);
         return;
@@ -61,7 +61,7 @@ void computer_turn(Game& game) {
       return;
     }
     std::printf("\nmove %s\n", coordinate_text(pos, m).c_str());
-    if (game.search->last_score() == MATE_SCORE) std::fputs("computer mates\n", stdout);
+    if (game.last_score() == MATE_SCORE) std::fputs("computer mates\n", stdout);
     std::fputs("\n", stdout);
     pos.make_move(m);
   } while (game.computer_side[pos.side_to_move()]);

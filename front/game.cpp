@@ -25,7 +25,7 @@ void new_game(Game& game) {
 void start_afresh(Game& game) {
   game.position = Position();
   game.table.clear();
-  game.search->clear_history();
+  game.clear_history();
   game.random = Random();
   game.computer_side[0] = 0;
   game.computer_side[1] = 1;

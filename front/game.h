@@ -9,6 +9,7 @@
 #include "position/capacity.h"
 #include "position/hash.h"
 #include "position/position.h"
+#include "search/modern/modern_search.h"
 #include "search/search.h"
 #include "search/table.h"
 
@@ -21,6 +22,9 @@ struct Game {
   Position position;
   TranspositionTable table;
   std::unique_ptr<Search> search;
+  // The modern search, when the program was started with --search=modern: the computer's
+  // moves and "test" run it on the same table instead of the classic search. None otherwise.
+  std::unique_ptr<modern::ModernSearch> modern_search;
   // The game's random state: the evaluation's noise term reads it, the book's draw advances
   // it. A new game reseeds it from the calendar clock.
   Random random;
@@ -48,6 +52,19 @@ struct Game {
   }
   // The limits of a search to the given depth, with the game's budget and random state.
   SearchLimits limits(int32_t depth) const;
+  // The computer's search of the game's position to the given depth (the modern one when
+  // there is one): its move, or 0 when the side to move has none.
+  Move run_search(int32_t depth, SearchObserver* observer) {
+    return modern_search ? modern_search->run(position, limits(depth), observer)
+                         : search->run(position, limits(depth), observer);
+  }
+  // The score of the computer's last search.
+  int32_t last_score() const { return modern_search ? modern_search->last_score() : search->last_score(); }
+  // Empties the history counters of both searches.
+  void clear_history() {
+    search->clear_history();
+    if (modern_search) modern_search->clear_history();
+  }
 };
 
 // The start position; the computer plays Black; the random state reseeded from the clock.

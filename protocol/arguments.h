@@ -1,5 +1,5 @@
-// The command line of the two programs: none of them takes arguments but --help and
-// --version.
+// The command line of the two programs: none of them takes arguments but --help, --version
+// and, for the console program, --search=classic|modern.
 #pragma once
 
 #include <optional>
@@ -13,9 +13,11 @@ struct ProgramText {
   const char* description;
 };
 
-// Empty when the program is to run: no arguments. Otherwise the status to exit with at once:
-// 0 after --help (the usage on standard output) or --version (the version), 2 after anything
-// else, with a short message on standard error.
-std::optional<int> read_arguments(int argc, const char* const* argv, const ProgramText& text);
+// Empty when the program is to run: no arguments, or, where modern_search is given, a lone
+// --search=classic or --search=modern (which sets it). Otherwise the status to exit with at
+// once: 0 after --help (the usage on standard output) or --version (the version), 2 after
+// anything else, with a short message on standard error.
+std::optional<int> read_arguments(int argc, const char* const* argv, const ProgramText& text,
+                                  bool* modern_search = nullptr);
 
 }  // namespace tobrik

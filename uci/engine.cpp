@@ -94,7 +94,7 @@ struct Engine {
     int64_t move_overhead = DEFAULT_MOVE_OVERHEAD;
     int64_t hash_mb = DEFAULT_HASH_MB;
     int multi_pv = 1;
-    bool modern = false;  // the Search option: the modern search, or the classic one
+    bool modern = true;  // the Search option: the modern search, or the classic one
     bool limit_strength = false;  // UCI_LimitStrength: play at the level of UCI_Elo
     int level_elo = DEFAULT_LEVEL_ELO;
   };
@@ -407,7 +407,7 @@ void uci_command() {
   send("option name Ponder type check default false");
   send("option name MultiPV type spin default 1 min 1 max " + std::to_string(MAX_MULTI_PV));
   send("option name UCI_Variant type combo default chess var chess var knightmate");
-  send("option name Search type combo default classic var classic var modern");
+  send("option name Search type combo default modern var modern var classic");
   send("option name UCI_LimitStrength type check default false");
   send("option name UCI_Elo type spin default " + std::to_string(DEFAULT_LEVEL_ELO) + " min " +
        std::to_string(modern::MIN_LEVEL_ELO) + " max " + std::to_string(modern::MAX_LEVEL_ELO));

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""The UCI option Search: the modern search behind tobrik-uci, and the classic one back.
+"""The UCI option Search: the modern search behind tobrik-uci (its default), and the classic
+one back.
 
 Usage: search_option.py TOBRIK_UCI
 
-It checks the option's listing and refusals; with Search modern, mates at their exact
-distance in both variants with lines that fairy-stockfish finds legal and ending in mate,
-MultiPV, searchmoves, a node limit, ponder and threads; and that Search classic, after
-ucinewgame, searches node for node as a program that never left it.
+It checks the option's listing and refusals; with the modern search, the default, mates at
+their exact distance in both variants with lines that fairy-stockfish finds legal and ending
+in mate, MultiPV, searchmoves, a node limit (whose stopped iteration reports a score of its
+own), ponder and threads; and that Search classic, after ucinewgame, searches node for node
+as a program that chose it first and never left it.
 """
 import re
 import subprocess
@@ -23,7 +25,7 @@ def check(name, condition, detail=""):
     print("%s %s%s" % ("ok  " if condition else "FAIL", name, "" if condition else ": " + str(detail)))
 
 
-def start(binary, variant="chess", search="modern", frozen=False):
+def start(binary, variant="chess", search=None, frozen=False):
     e = Engine((FROZEN if frozen else []) + [binary])
     e.send("uci")
     _, seen, _ = e.expect("uciok")
@@ -66,8 +68,8 @@ def main():
     binary = sys.argv[1]
     # Under a frozen clock: the classic search's noise is seeded from the calendar's second at
     # each ucinewgame, and the searches to compare must have the same seed.
-    e = start(binary, search=None, frozen=True)
-    check("the option is listed", "option name Search type combo default classic var classic var modern" in e.listing,
+    e = start(binary, search="classic", frozen=True)
+    check("the option is listed", "option name Search type combo default modern var modern var classic" in e.listing,
           [l for l in e.listing if "Search" in l])
     for value, answer in (("fast", "info string Search is classic or modern, not fast: it stays as it was"),
                           ("", "info string Search is classic or modern, not nothing: it stays as it was")):
@@ -120,6 +122,13 @@ def main():
     check("searchmoves", best in ("a2a3", "h2h3"), best)
     infos, best = go(e, "startpos moves d2d4", "go nodes 3000")
     check("a node limit holds", nodes_of(infos[-1]) <= 3000, infos[-1])
+    # Stopped by a node limit in the search again of a window that failed high: the score the
+    # best move raised the window with, not the window's floor (once "score mate 1000").
+    for position, nodes in (("fen r1b1kbnr/pppp1pp1/8/4pP1p/3n3q/1PP4N/P2PP1PP/RNBQKB1R w KQkq - 1 6", 3000),
+                            ("fen rnbqkbnr/pp2pppp/2pp4/8/4P2P/2NP4/PPP1NPP1/R1BQKB1R b KQkq - 1 5", 300)):
+        e.send("ucinewgame")
+        infos, best = go(e, position, "go nodes %d" % nodes)
+        check("stopped at %d nodes: a score of its own" % nodes, " score cp " in infos[-1], infos[-1])
     e.send("position startpos moves e2e4")
     e.send("go ponder wtime 3000 btime 3000")
     e.quiet(0.3)

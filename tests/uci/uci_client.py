@@ -343,7 +343,7 @@ def main():
         "option name Ponder type check default false",
         "option name MultiPV type spin default 1 min 1 max 256",
         "option name UCI_Variant type combo default chess var chess var knightmate",
-        "option name Search type combo default classic var classic var modern",
+        "option name Search type combo default modern var modern var classic",
         "option name UCI_LimitStrength type check default false",
         "option name UCI_Elo type spin default 1600 min 800 max 2100",
         "option name Move Overhead type spin default 30 min 0 max 5000", "uciok"], repr(seen))

@@ -1,5 +1,5 @@
-// tobrik-uci's first search with the console program's table (65,536 entries) is the
-// console's "test": the same nodes and scores at every depth and the same move, in both
+// tobrik-uci's first search with the classic search (Search classic) and the console program's
+// table (65,536 entries) is the console's "test": the same nodes and scores at every depth and the same move, in both
 // variants. Both seed the evaluation's noise from the calendar clock's second, so each pair
 // of runs is taken within one second.
 #include <gtest/gtest.h>
@@ -116,12 +116,13 @@ std::pair<Report, std::string> uci_search(const std::string& setup) {
 
 TEST(UciFirstSearch, IsTheConsolesTestWithTheConsolesTable) {
   struct Variant { const char* console; const char* uci; };
+  const std::string classic = "setoption name Search value classic\n";
   for (const Variant& v : {Variant{"", ""}, Variant{"variant knightmate\n", "setoption name UCI_Variant value knightmate\n"}}) {
     std::pair<Report, std::string> console, uci;
     for (int attempt = 0; attempt < 10; attempt++) {
       const std::time_t before = std::time(nullptr);
       console = console_test(v.console);
-      uci = uci_search(v.uci);
+      uci = uci_search(classic + v.uci);
       if (std::time(nullptr) == before) break;  // both seeded in the same second
     }
     ASSERT_EQ(console.first.size(), 4u) << v.console;
