@@ -324,6 +324,9 @@ def clockless(s):
     return [re.sub(r" nps \d+", "", re.sub(r" time \d+", "", l)) for l in s.depth_lines], s.best
 
 
+TABLE_DEPTH = 14
+
+
 def main():
     binary, console, variant = sys.argv[1], sys.argv[2], sys.argv[3]
     slack = 4 if "--sanitized" in sys.argv[4:] else 1
@@ -584,20 +587,21 @@ def main():
           repr(fresh))
 
     # The table between searches: kept (the same search again needs fewer nodes), emptied by
-    # Clear Hash and by a new size; the share of it filled follows its size.
+    # Clear Hash and by a new size; the share of it filled follows its size. (The modern
+    # search needs depth 14 to fill a share of 64 MB that hashfull shows.)
     def nodes_and_fill(s):
         return int(s.infos[-1]["nodes"]), int(s.infos[-1]["hashfull"])
 
     e.send("ucinewgame")
-    first = search(e, middle, "depth 6")[0]
-    again = search(e, middle, "depth 6")[0]
+    first = search(e, middle, "depth %d" % TABLE_DEPTH)[0]
+    again = search(e, middle, "depth %d" % TABLE_DEPTH)[0]
     check("the table is kept between searches", nodes_and_fill(again)[0] < nodes_and_fill(first)[0],
           "%r / %r" % (nodes_and_fill(again), nodes_and_fill(first)))
     fills = {}
     for command in ("setoption name Clear Hash", "setoption name Hash value 1",
                     "setoption name Hash value 64", "setoption name Hash value 16"):
         e.send(command)
-        s = search(e, middle, "depth 6")[0]
+        s = search(e, middle, "depth %d" % TABLE_DEPTH)[0]
         fills[command] = nodes_and_fill(s)
         if command.endswith(("Clear Hash", "value 16")):
             check("after %s the search is the first one's" % command,
@@ -609,7 +613,7 @@ def main():
     # Helpers search too: with Threads 4 the same search counts other nodes (theirs added).
     e.send("setoption name Threads value 4")
     e.send("ucinewgame")
-    helped = search(e, middle, "depth 6")[0]
+    helped = search(e, middle, "depth %d" % TABLE_DEPTH)[0]
     check("with Threads 4 the helpers' nodes count", nodes_and_fill(helped)[0] != nodes_and_fill(first)[0],
           "%r" % (nodes_and_fill(helped),))
     e.send("setoption name MultiPV value 3")
