@@ -129,13 +129,14 @@ std::string quoted(const std::string& text) {
   return q + '"';
 }
 
-// The position of the game asked about, and the table and search of the engine: made at the
-// first call and kept, as every search clears the tables first.
+// The position of the game asked about, and the table and search of the engine (the modern
+// search, as tobrik-uci's by default): made at the first call and kept, as every search
+// clears the tables first.
 struct Engine {
   Engine();
   Position pos;
   TranspositionTable table;
-  std::unique_ptr<Search> search;
+  std::unique_ptr<modern::ModernSearch> search;
 };
 std::unique_ptr<Engine> engine;
 
@@ -145,7 +146,7 @@ Position& position() {
 }
 
 int64_t page_clock();
-Engine::Engine() : search(std::make_unique<Search>(table)) { search->set_clock(page_clock); }
+Engine::Engine() : search(std::make_unique<modern::ModernSearch>(table)) { search->set_clock(page_clock); }
 
 // The promotion letter of a coordinate move (protocol/move_text.h); "" for any other move.
 std::string promotion_text(const Position& pos, Move m) {
@@ -433,7 +434,7 @@ struct Progress {
 // would play (the first of the root moves as the search keeps them), the nodes and the time.
 void report_progress(int64_t now) {
   Position& pos = engine->pos;
-  progress.best = engine->search->root_moves()[0].move;
+  progress.best = engine->search->move_a_stop_plays();
   progress.next = now + PROGRESS_MS;
   const std::string json =
       "{\"depth\":" + std::to_string(progress.depth) + ",\"number\":" + std::to_string(progress.number) +
@@ -485,7 +486,7 @@ class Reporter : public SearchObserver {
     progress.move = m;
     progress.searching = true;
     // A new best move is told at once (a stop now would play it), and so is the first.
-    if (engine->search->root_moves()[0].move != progress.best) report_progress(now_ms());
+    if (engine->search->move_a_stop_plays() != progress.best) report_progress(now_ms());
   }
   int32_t depth = 0;
   bool mate_stop = false;

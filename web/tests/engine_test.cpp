@@ -176,12 +176,13 @@ TEST(WebSearch, FindsTheMateAndReportsEachIteration) {
   EXPECT_EQ(field(s, "best"), "\"a1a8\"");
   EXPECT_EQ(field(s, "san"), "\"Ra8#\"");
   EXPECT_EQ(field(s, "mate"), "1");
-  // Depth 2 proves the mate in one: the search plays it without a third iteration.
-  ASSERT_EQ(iterations.size(), 2u);
+  // Depth 1 proves the mate in one (the reply is searched for evasions): the search plays it
+  // without a second iteration.
+  ASSERT_EQ(iterations.size(), 1u);
   EXPECT_EQ(field(iterations[0], "depth"), "1");
-  EXPECT_EQ(field(iterations[1], "mate"), "1");
-  EXPECT_EQ(field(iterations[1], "pv"), "[\"Ra8#\"]");
-  EXPECT_EQ(field(s, "depth"), "2");
+  EXPECT_EQ(field(iterations[0], "mate"), "1");
+  EXPECT_EQ(field(iterations[0], "pv"), "[\"Ra8#\"]");
+  EXPECT_EQ(field(s, "depth"), "1");
   EXPECT_EQ(field(s, "mate_stop"), "true");
 }
 
@@ -235,7 +236,9 @@ TEST(WebSearch, ReportsItsProgressInsideTheIterations) {
   iterations.clear();
   tobrik_progress_listener = [](const char* json) { progress.push_back(json); };
   tobrik_iteration_listener = [](const char* json) { iterations.push_back(json); };
-  const std::string s = tobrik_search(0, START, "e2e4 e7e5", 0, 6, 3);
+  // Deep enough for a few hundred readings of the clock.
+  constexpr int depth = 16;
+  const std::string s = tobrik_search(0, START, "e2e4 e7e5", 0, depth, 3);
   tobrik_progress_listener = nullptr;
   tobrik_iteration_listener = nullptr;
   ASSERT_EQ(field(s, "ok"), "true") << s;
@@ -251,7 +254,7 @@ TEST(WebSearch, ReportsItsProgressInsideTheIterations) {
     last_ms = number_of(p, "ms");
     last_nodes = static_cast<uint64_t>(number_of(p, "nodes"));
     EXPECT_GE(number_of(p, "depth"), 1);
-    EXPECT_LE(number_of(p, "depth"), 6);
+    EXPECT_LE(number_of(p, "depth"), depth);
     EXPECT_GE(number_of(p, "number"), 1);
     EXPECT_LE(number_of(p, "number"), number_of(p, "of"));
     EXPECT_EQ(number_of(p, "of"), 29) << "the legal moves after 1. e4 e5";
@@ -295,7 +298,9 @@ TEST(WebSearch, AProvenMateIsPlayedWithoutWaitingOutTheTime) {
 
 TEST(WebSearch, LinesGoAsDeepAsTheSearch) {
   // Each finished iteration's line: the search's own, then the table's, every move legal; the
-  // last one's (these games do not end and repeat no position in it) as long as the depth.
+  // last one's (these games do not end and repeat no position in it) as long as the depth, or
+  // a ply short (the search takes a ply off a node of the line that the table knows nothing
+  // of, and the table then knows nothing below the line's end either).
   const char* games[][2] = {{"", "0"}, {"e2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6", "0"}, {"d2d4 d7d5", "1"}};
   for (const auto& g : games) {
     iterations.clear();
@@ -315,7 +320,7 @@ TEST(WebSearch, LinesGoAsDeepAsTheSearch) {
         EXPECT_EQ(field(game(START, line.c_str(), variant), "ok"), "true") << line;
       }
       if (&it == &iterations.back()) {
-        EXPECT_GE(length, 6) << g[0] << ": " << it;
+        EXPECT_GE(length, 5) << g[0] << ": " << it;
       }
     }
   }
