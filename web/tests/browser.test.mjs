@@ -5,8 +5,8 @@
 import assert from "node:assert/strict"
 import {after, before, describe, test} from "node:test"
 import {
-  BENCH, Judge, START, benchInBrowser, boardShows, clickMove, clickSquare, dragMove, launch, moveList, newGame,
-  openPage, randomSource, screenshot, serve, setStrength, settled, settledBoard, sleep
+  BENCH, Judge, START, benchInBrowser, boardShows, clickMove, clickSquare, dragMove, launch, moveList, nativeBench,
+  newGame, openPage, randomSource, screenshot, serve, setStrength, settled, settledBoard, sleep
 } from "./support.mjs"
 
 let server, browser, judge, page
@@ -303,11 +303,14 @@ describe("the end of a game", {timeout: 120000}, () => {
 })
 
 describe("the engine in the browser", {timeout: 240000}, () => {
-  test("searches node for node as the native program does (the bench at depth 4)", async () => {
-    const replies = await benchInBrowser(page, 4)
+  test("searches node for node as the native program does (the modern bench at depth 8)", async () => {
+    // The page plays the modern search: its count is native tobrik-bench --modern's (which the
+    // unit tests hold to the page's search natively), from build/, which tools/check builds.
+    const native = nativeBench(8)
+    const replies = await benchInBrowser(page, 8)
     assert.equal(replies.length, BENCH.length)
     const total = replies.reduce((sum, r) => sum + r.nodes, 0)
-    assert.equal(total, 150323)
+    assert.equal(total, native)
   })
 
   test("the page raised no error", () => {

@@ -4,8 +4,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "position/position.h"
+#include "search/modern/modern_search.h"
+#include "tools/bench_positions.h"
 
 extern "C" const char* tobrik_game(int variant, const char* fen, const char* moves);
 extern "C" const char* tobrik_search(int variant, const char* fen, const char* moves, int movetime_ms,
@@ -323,6 +328,29 @@ TEST(WebSearch, LinesGoAsDeepAsTheSearch) {
         EXPECT_GE(length, 5) << g[0] << ": " << it;
       }
     }
+  }
+}
+
+// The page searches as tobrik-bench --modern does, node for node over the bench positions
+// (the browser test holds the page in the browser to that program's count).
+TEST(WebSearch, SearchesAsTheModernBench) {
+  using namespace tobrik;
+  constexpr int depth = 6;
+  auto table = std::make_unique<TranspositionTable>();
+  auto search = std::make_unique<modern::ModernSearch>(*table);
+  SearchLimits limits;
+  limits.depth = depth;
+  limits.max_time = 2147483647;
+  limits.noise_seed = BENCH_SEED;
+  for (const BenchPosition& p : bench_positions) {
+    Position pos;
+    pos.set_variant(p.knightmate ? Variant::KNIGHTMATE : Variant::NORMAL);
+    pos.set_up(p.fen);
+    table->clear();
+    search->clear_history();
+    search->run(pos, limits, nullptr);
+    const std::string s = tobrik_search(p.knightmate ? 1 : 0, p.fen, "", 0, depth, static_cast<int>(BENCH_SEED));
+    EXPECT_EQ(field(s, "nodes"), std::to_string(search->nodes())) << p.name << ": " << s;
   }
 }
 

@@ -33,9 +33,9 @@ try {
   console.log(`browser (wasm, 1 thread): bench ${depth}: ${nodes} nodes ${ms} ms ${wasmNps} nps`)
   const bench = path.join(root, "build", "tobrik-bench")
   if (existsSync(bench)) {
-    const out = execFileSync(bench, [String(depth)], {encoding: "utf8"})
+    const out = execFileSync(bench, ["--modern", String(depth)], {encoding: "utf8"})
     const m = /bench: (\d+) nodes (\d+) ms (\d+) nps/.exec(out)
-    console.log(`native (build/tobrik-bench): bench ${depth}: ${m[1]} nodes ${m[2]} ms ${m[3]} nps`)
+    console.log(`native (build/tobrik-bench --modern): bench ${depth}: ${m[1]} nodes ${m[2]} ms ${m[3]} nps`)
     console.log(`browser / native: ${(wasmNps / Number(m[3])).toFixed(2)}${Number(m[1]) === nodes ? ", the same nodes" : ", NOT the same nodes"}`)
   } else {
     console.log("no build/tobrik-bench to compare with (tools/check builds it)")

@@ -1,7 +1,7 @@
 // What the browser tests share: the page served on 127.0.0.1 by a plain static server,
 // Debian's chromium driven by puppeteer-core, an independent judge of the rules
 // (fairy-stockfish), and the page read and clicked as a person would.
-import {spawn} from "node:child_process"
+import {execFileSync, spawn} from "node:child_process"
 import {accessSync, constants, mkdirSync, mkdtempSync, readFile, rmSync} from "node:fs"
 import {createServer} from "node:http"
 import {tmpdir} from "node:os"
@@ -340,6 +340,15 @@ export const BENCH_SEED = 12345
 
 // Searches the bench positions to a depth with the page's own engine, in its searching worker
 // (no time cap: the depth alone bounds them); the replies of the engine, one per position.
+// The node total of the native build's modern bench (build/tobrik-bench --modern DEPTH), the
+// search the page plays.
+export function nativeBench(depth) {
+  const bench = path.join(root, "build", "tobrik-bench")
+  accessSync(bench, constants.X_OK)
+  const out = execFileSync(bench, ["--modern", String(depth)], {encoding: "utf8"})
+  return Number(/bench: (\d+) nodes/.exec(out)[1])
+}
+
 export async function benchInBrowser(page, depth) {
   return page.evaluate(async (positions, depth, seed) => {
     const replies = []
