@@ -10,7 +10,9 @@
 // so that its depth and perft depth stay low and a node limit ends it (the search looks at
 // its limits every STOP_POLL_INTERVAL nodes, so any limit below that is as good as that:
 // a crowded board reaches it even at the low depth), and only the first few "go" lines of
-// an input are kept.
+// an input are kept. The depth lets the modern search, the program's default, reach what it
+// does only from depth 3 and 4 on (the null move, reductions, a ply less without a table
+// move, aspiration windows); the node limit still ends every search.
 
 #include <cctype>
 #include <cstdint>
@@ -29,7 +31,7 @@ namespace {
 
 using namespace tobrik;
 
-constexpr int64_t FUZZ_DEPTH_CEILING = 2;
+constexpr int64_t FUZZ_DEPTH_CEILING = 5;
 constexpr int64_t FUZZ_PERFT_CEILING = 2;
 constexpr int64_t FUZZ_NODE_CEILING = STOP_POLL_INTERVAL;
 constexpr int64_t FUZZ_OPTION_CEILING = 2;
