@@ -166,10 +166,15 @@ describe("following and steering the search", {timeout: 240000}, () => {
   })
 
   test("a depth limit states its time cap, and the cap ends the search with the best move so far", async () => {
-    // 30 seconds: no search from the start position reaches depth 20 by then.
+    // 30 seconds: the modern search gets to depth 20 from the start position in a few, but
+    // from a board crowded with queens to depth 9 or so (natively, on this machine).
     assert.match(await page.$eval("#strength", (e) => e.textContent.replace(/\s+/g, " ")), /plies, at most 30 s a move/)
     await setStrength(page, {depth: 20})
-    await newGame(page, "chess", "b")
+    const crowded = "qqqqkqqq/qq6/8/8/8/8/QQ6/QQQQKQQQ w - - 0 1"
+    await page.select("#variant", "chess")
+    await page.select("#colour", "b")
+    await page.$eval("#fen-input", (e, v) => { e.value = v }, crowded)
+    await page.click("#setup")
     const started = Date.now()
     await page.waitForFunction(() => document.querySelectorAll("#moves .move[data-uci]").length === 1, {timeout: 90000})
     const wall = Date.now() - started
@@ -178,7 +183,7 @@ describe("following and steering the search", {timeout: 240000}, () => {
     assert.ok(line.depth < 20, line.text)
     assert.match(line.text, /the 30 s cap ended it before depth 20\./)
     const played = (await moveList(page))[0].uci
-    assert.ok((await judge.legalMoves("chess", START, [])).includes(played))
+    assert.ok((await judge.legalMoves("chess", crowded, [])).includes(played))
     console.log(`depth 20: ${line.text} (${wall} ms from New game to the move on the page)`)
     await screenshot(page, "depth-cap.png")
   })
