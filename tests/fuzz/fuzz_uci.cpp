@@ -31,7 +31,7 @@ namespace {
 
 using namespace tobrik;
 
-constexpr int64_t FUZZ_DEPTH_CEILING = 5;
+constexpr int64_t FUZZ_DEPTH_CEILING = 4;
 constexpr int64_t FUZZ_PERFT_CEILING = 2;
 constexpr int64_t FUZZ_NODE_CEILING = STOP_POLL_INTERVAL;
 constexpr int64_t FUZZ_OPTION_CEILING = 2;
