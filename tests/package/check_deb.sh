@@ -37,8 +37,7 @@ root=$out/root
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
 for f in usr/games/tobrik usr/games/tobrik-uci \
          usr/share/man/man6/tobrik.6.gz usr/share/man/man6/tobrik-uci.6.gz \
-         usr/share/games/plugins/xboard/tobrik.eng usr/share/games/plugins/xboard/tobrik-modern.eng \
-         usr/share/games/plugins/uci/tobrik-uci.eng \
+         usr/share/games/plugins/xboard/tobrik.eng usr/share/games/plugins/uci/tobrik-uci.eng \
          usr/share/games/plugins/logos/tobrik.png usr/share/games/plugins/logos/tobrik-uci.png \
          usr/share/doc/tobrik/README.md usr/share/doc/tobrik/copyright usr/share/doc/tobrik/changelog.gz; do
   [ -f "$root/$f" ] || fail "the package has no /$f"
@@ -69,12 +68,12 @@ done
 # files of xboard engines in plugins/xboard and those of UCI engines in plugins/uci. The
 # variants line names normal chess "chess", as fairymax's does, and puts it first: xboard
 # reads no further than the command, and PyChess takes an engine from its plugin file only
-# when that line starts with "chess". tobrik-modern.eng runs tobrik with the modern search.
-check_plugin() {  # PROTOCOL FILE COMMAND_LINE COMMAND...: the command runs the file's program in xboard mode
-  local protocol=$1 program=$2 line=$3; shift 3
+# when that line starts with "chess".
+check_plugin() {  # PROTOCOL PROGRAM COMMAND...: the command runs the program in xboard mode
+  local protocol=$1 program=$2; shift 2
   local eng=$root/usr/share/games/plugins/$protocol/$program.eng
   [ "$(sed -n 1p "$eng")" = "plugin spec 0.0" ] || fail "$program.eng does not start with 'plugin spec 0.0'"
-  [ "$(sed -n 2p "$eng")" = "$line" ] || fail "the command of $program.eng is '$(sed -n 2p "$eng")'"
+  [ "$(sed -n 2p "$eng")" = "$program" ] || fail "the command of $program.eng is '$(sed -n 2p "$eng")'"
   [ "$(wc -l < "$eng")" -eq 3 ] || fail "$program.eng has $(wc -l < "$eng") lines, not 3"
   case $(sed -n 3p "$eng") in
     chess | chess,*) ;;
@@ -93,8 +92,7 @@ check_plugin() {  # PROTOCOL FILE COMMAND_LINE COMMAND...: the command runs the 
   [ "$listed" = "$announced" ] || fail "$program.eng lists '$listed' (chess as normal), $program announces '$announced'"
   echo "plugin: $protocol/$program.eng: $(sed -n 2p "$eng") plays $(sed -n 3p "$eng")"
 }
-check_plugin xboard tobrik tobrik "$root/usr/games/tobrik"
-check_plugin xboard tobrik-modern "tobrik --search=modern" "$root/usr/games/tobrik" --search=modern
+check_plugin xboard tobrik "$root/usr/games/tobrik"
 # polyglot keeps a settings file in the home directory: give it one of its own.
-HOME=$out check_plugin uci tobrik-uci tobrik-uci /usr/games/polyglot -noini -ec "$root/usr/games/tobrik-uci"
+HOME=$out check_plugin uci tobrik-uci /usr/games/polyglot -noini -ec "$root/usr/games/tobrik-uci"
 echo "package checked: $(cd "$root" && find . -type f | wc -l) files"
