@@ -5,10 +5,10 @@
 #include <bit>
 #include <cctype>
 #include <cerrno>
-#include <condition_variable>
 #include <ctime>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,10 +25,10 @@
 #include "position/position.h"
 #include "search/modern/level.h"
 #include "search/modern/modern_search.h"
+#include "search/engine_service.h"
 #include "search/modern/searcher.h"
 #include "search/search.h"
 #include "search/table.h"
-#include "uci/job_thread.h"
 #include "uci/time_control.h"
 
 namespace tobrik::uci {
@@ -52,16 +52,6 @@ constexpr int MAX_HALFMOVE_COUNT = 200;
 // UCI_Elo when the GUI sets none: a club player's level.
 constexpr int64_t DEFAULT_LEVEL_ELO = 1600;
 
-// Both threads write whole lines: the reader ("readyok", "uciok"), the search (its info lines
-// and "bestmove").
-std::mutex output_mutex;
-void send(const std::string& line) {
-  std::lock_guard<std::mutex> lock(output_mutex);
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
 std::string quote(const std::string& text) {
   return text.size() <= QUOTE_LENGTH ? text : text.substr(0, QUOTE_LENGTH) + "...";
 }
@@ -81,12 +71,56 @@ int64_t max_threads() {
   return std::clamp<int64_t>(n, 1, MAX_THREADS_CEILING);
 }
 
+// Sends the info lines of each finished iteration, and the move being searched once the
+// search has run a second; once the search has ended, the line of the move it plays and
+// then its bestmove.
+// It reads the lines on a copy of the position of its own.
+//
+// A level searches more lines than the GUI asked for: the reporter shows the GUI's, and keeps
+// the last iteration's lines for the level's choice.
+class InfoReporter : public EngineObserver {
+ public:
+  InfoReporter(Engine& engine, const Position& pos, int64_t start, int shown_lines, bool at_level,
+               const modern::LevelParameters& level)
+      : engine_(engine), pos_(pos), start_(start), shown_lines_(shown_lines), at_level_(at_level), level_(level) {}
+  void iteration_done(const Iteration& r) override;
+  void root_move_started(int32_t depth, Move m, int number) override;
+  void search_ended(const Searcher& main, Move m) override;
+  void answer_due() override;
+
+ private:
+  Engine& engine_;
+  Move last_shown_ = 0;
+  Move last_reply_ = 0;  // the reply the line last shown expects
+  RootLine kept_[modern::MAX_LEVEL_LINES];  // the last finished iteration's best lines
+  int kept_count_ = 0;
+  int32_t kept_depth_ = 0;
+  Move played_ = 0, reply_ = 0;  // the move the answer plays and the reply it expects
+  Position pos_;
+  int64_t start_;
+  int shown_lines_;
+  bool at_level_;
+  modern::LevelParameters level_;
+};
+
+// Sends each root move's count, then the total. Stopped, it lists the moves it finished and
+// their total, and says so.
+class PerftReporter : public PerftObserver {
+ public:
+  explicit PerftReporter(Engine& engine) : engine_(engine) {}
+  void root_move_counted(const Position& pos, Move m, uint64_t count) override;
+  void perft_done(uint64_t total, int counted, int moves, bool stopped) override;
+
+ private:
+  Engine& engine_;
+};
+
 }  // namespace
 
 // What the program keeps: the game's position (or none, after a position it refused), the
-// table, one search per thread, the options, the random state of the evaluation's noise.
-// The searches run on their own threads; while they run, only they touch the position and
-// the table. The reader answers, and requests a stop or turns pondering into the search.
+// engine service (the table, one search per thread and the threads), the options, the random
+// state of the evaluation's noise. The searches run on the service's threads, on copies of
+// the position. The reader answers, and requests a stop or turns pondering into the search.
 struct Engine {
   // The options the search reads (Ponder only tells that the GUI will ponder: "go ponder"
   // comes either way).
@@ -102,15 +136,9 @@ struct Engine {
   // Whether the searches are modern ones: the Search option's, or the levels', which are made
   // of the modern search whatever Search says.
   bool runs_modern() const { return options.modern || options.limit_strength; }
-  // A search of the kind the options ask for, on the table.
-  std::unique_ptr<Searcher> new_search() {
-    if (runs_modern()) return std::make_unique<modern::ModernSearch>(table);
-    return std::make_unique<ClassicSearcher>(table);
-  }
+  SearchKind search_kind() const { return runs_modern() ? SearchKind::MODERN : SearchKind::CLASSIC; }
 
-  explicit Engine(int default_slot_bits) : default_slot_bits(default_slot_bits), table(default_slot_bits) {
-    searches.push_back(new_search());
-  }
+  explicit Engine(int default_slot_bits) : default_slot_bits(default_slot_bits), service(default_slot_bits) {}
   // As a new program: the start position, the default options, an empty table and one
   // search; what the memory held before (pawn entries, the move stacks) is of no account.
   void start_afresh() {
@@ -118,75 +146,58 @@ struct Engine {
     position.set_up(START_POSITION);
     has_position = true;
     reversible_plies = 0;
+    TranspositionTable& table = service.table();
     if (table.slot_bits() != default_slot_bits) table.resize(default_slot_bits);
     table.clear();
-    searches.resize(1);
-    const bool was_modern = runs_modern();
+    service.set_threads(1);
     options = Options{};
-    if (was_modern != runs_modern()) searches[0] = new_search();
-    searches[0]->clear_history();
+    service.set_kind(search_kind());
+    service.clear_history();
   }
+
+  // Reads and answers commands until "quit" or the input's end.
+  void run(std::FILE* input);
+  // Both threads write whole lines: the reader ("readyok", "uciok"), the search (its info
+  // lines and "bestmove").
+  void send(const std::string& line);
+  // Ends a running search as "stop" does and waits until it has written its bestmove.
+  void finish_search() { service.finish(); }
+  uint64_t all_nodes(uint64_t main_nodes) const { return main_nodes + service.helper_nodes(); }
+  std::string info_line(Position& pos, int32_t depth, int seldepth, int multipv, const RootLine& line,
+                        const char* bound, int64_t elapsed, uint64_t nodes) const;
+  void uci_command();
+  bool spin_value(const std::string& name, const std::string& value, int64_t min, int64_t max, int64_t& v);
+  void set_threads(int64_t n);
+  void set_hash(int64_t mb);
+  template <typename Change>
+  void set_search_kind(Change change);
+  void setoption_command(const std::vector<std::string>& words);
+  void position_command(const std::vector<std::string>& words);
+  void go_command(const std::vector<std::string>& words);
+  void ponderhit_command();
+  void reseed();
+
   // The table's size at the start: the default Hash's, unless a test asks for another.
   const int default_slot_bits;
+  std::mutex output_mutex;
   Position position;
   bool has_position = true;
   int reversible_plies = 0;  // the position's count for the fifty-move rule
-  TranspositionTable table;
-  std::vector<std::unique_ptr<Searcher>> searches;  // the first is the main search
   Random random;
   Random level_random;  // the levels' choice among their best moves, seeded with the game
   Options options;
-  std::atomic<bool> perft_stop{false};  // "stop" for a running "go perft"
+  // The "go" of the search that ponders, and its side to move, which the hit plans for: the
+  // reader's alone.
+  GoArguments ponder_go;
+  int ponder_side = 0;
   std::vector<char> line_buffer = std::vector<char>(LINE_ROOM + 1);
-  JobThread worker;  // last, so that it ends before the searches it runs go
+  // What the search or perft that runs reports to; made at its go.
+  std::optional<InfoReporter> reporter;
+  PerftReporter perft_reporter{*this};
+  EngineService service;  // last, so that it ends before what its searches report to goes
 };
 
 namespace {
-
-Engine* engine;
-
-std::mutex stop_mutex;
-std::condition_variable stop_signal;
-// Under stop_mutex: "stop" came (for a search that waits for it); a pondering search waits
-// for "ponderhit" or "stop", and the clock of its "go" waits for the hit.
-bool stop_requested = false;
-bool pondering = false;
-GoArguments ponder_go;
-int ponder_side = 0;  // the side to move of the pondering search, which the hit plans for
-
-void request_stop() {
-  {
-    std::lock_guard<std::mutex> lock(stop_mutex);
-    stop_requested = true;
-    pondering = false;
-  }
-  engine->perft_stop.store(true, std::memory_order_relaxed);
-  for (auto& s : engine->searches) s->request_stop();
-  stop_signal.notify_all();
-}
-
-// Ends a running search as "stop" does and waits until it has written its bestmove.
-void finish_search() {
-  if (!engine->worker.busy()) return;
-  request_stop();
-  engine->worker.wait();
-}
-
-template <typename Job>
-void start_job(Job job, bool ponder = false, const GoArguments& go = {}) {
-  finish_search();
-  stop_requested = false;
-  pondering = ponder;
-  ponder_go = go;
-  engine->perft_stop.store(false, std::memory_order_relaxed);
-  for (auto& s : engine->searches) {
-    s->clear_stop_request();
-    // A helper stopped in the middle of the last search still shows what it had counted
-    // then: the new search counts from zero.
-    s->forget_published_nodes();
-  }
-  engine->worker.start(job);
-}
 
 std::string score_text(int32_t score) {
   const int32_t mate = mate_moves(score);
@@ -198,7 +209,8 @@ std::string score_text(int32_t score) {
 std::string line_text(Position& pos, const TranspositionTable& table, const RootLine& line, int32_t depth) {
   std::string text;
   visit_line(pos, shown_line(pos, table, line, depth), [&](const Position& at, Move m) {
-    text += (text.empty() ? "" : " ") + move_text(at, m);
+    if (!text.empty()) text += ' ';
+    text += move_text(at, m);
   });
   return text;
 }
@@ -214,182 +226,103 @@ Move expected_reply(Position& pos, const TranspositionTable& table, const RootLi
   return reply;
 }
 
-uint64_t all_nodes(uint64_t main_nodes) {
-  uint64_t n = main_nodes;
-  for (size_t i = 1; i < engine->searches.size(); i++) n += engine->searches[i]->published_nodes();
-  return n;
+}  // namespace
+
+void Engine::send(const std::string& line) {
+  std::lock_guard<std::mutex> lock(output_mutex);
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
 }
 
 // "info depth ... pv ..." for one line.
-std::string info_line(Position& pos, int32_t depth, int seldepth, int multipv, const RootLine& line,
-                      const char* bound, int64_t elapsed, uint64_t nodes) {
+std::string Engine::info_line(Position& pos, int32_t depth, int seldepth, int multipv, const RootLine& line,
+                              const char* bound, int64_t elapsed, uint64_t nodes) const {
   const int64_t ms = std::max<int64_t>(elapsed, 0);
   std::string text = "info depth " + std::to_string(depth) + " seldepth " + std::to_string(std::max(seldepth, depth)) +
                      " multipv " + std::to_string(multipv) + " score " + score_text(line.score) + bound + " nodes " +
                      std::to_string(nodes);
   if (ms > 0) text += " nps " + std::to_string(nodes * 1000 / static_cast<uint64_t>(ms));
-  text += " hashfull " + std::to_string(engine->table.permille_full()) + " time " + std::to_string(ms);
-  const std::string pv = line_text(pos, engine->table, line, depth);
+  text += " hashfull " + std::to_string(service.table().permille_full()) + " time " + std::to_string(ms);
+  const std::string pv = line_text(pos, service.table(), line, depth);
   if (!pv.empty()) text += " pv " + pv;
   return text;
 }
 
-// Sends the info lines of each finished iteration, and the move being searched once the
-// search has run a second.
-// It reads the lines on a copy of the position of its own: the helpers read the game's
-// position meanwhile.
-//
-// A level searches more lines than the GUI asked for: the reporter shows the GUI's, and keeps
-// the last iteration's lines for the level's choice.
-class InfoReporter : public SearchObserver {
- public:
-  InfoReporter(const Position& pos, int64_t start, int shown_lines)
-      : pos_(pos), start_(start), shown_lines_(shown_lines) {}
-  void iteration_done(const Iteration& r) override {
-    for (int k = 0; k < r.line_count && k < shown_lines_; k++)
-      send(info_line(pos_, r.depth, r.seldepth, k + 1, r.lines[k], "", r.elapsed, all_nodes(r.nodes)));
-    if (r.line_count > 0) {
-      last_shown = r.lines[0].moves[0];
-      // Now, while the table still holds what the line shown took from it.
-      last_reply = expected_reply(pos_, engine->table, r.lines[0]);
-    }
-    kept_count = std::min(r.line_count, modern::MAX_LEVEL_LINES);
-    for (int k = 0; k < kept_count; k++) kept[k] = r.lines[k];
-    kept_depth = r.depth;
-  }
-  void root_move_started(int32_t depth, Move m, int number) override {
-    if (clock_ms() - start_ < CURRMOVE_AFTER_MS) return;
-    send("info depth " + std::to_string(depth) + " currmove " + move_text(pos_, m) + " currmovenumber " +
-         std::to_string(number));
-  }
-  Move last_shown = 0;
-  Move last_reply = 0;  // the reply the line last shown expects
-  RootLine kept[modern::MAX_LEVEL_LINES];  // the last finished iteration's best lines
-  int kept_count = 0;
-  int32_t kept_depth = 0;
+namespace {
 
- private:
-  Position pos_;
-  int64_t start_;
-  int shown_lines_;
-};
+void InfoReporter::iteration_done(const Iteration& r) {
+  for (int k = 0; k < r.line_count && k < shown_lines_; k++)
+    engine_.send(engine_.info_line(pos_, r.depth, r.seldepth, k + 1, r.lines[k], "", r.elapsed,
+                                   engine_.all_nodes(r.nodes)));
+  if (r.line_count > 0) {
+    last_shown_ = r.lines[0].moves[0];
+    // Now, while the table still holds what the line shown took from it.
+    last_reply_ = expected_reply(pos_, engine_.service.table(), r.lines[0]);
+  }
+  kept_count_ = std::min(r.line_count, modern::MAX_LEVEL_LINES);
+  for (int k = 0; k < kept_count_; k++) kept_[k] = r.lines[k];
+  kept_depth_ = r.depth;
+}
 
-// The search on the first thread decides; the others, sharing its table, search the same
-// root ahead of it at varied depths, until it has decided.
-//
+void InfoReporter::root_move_started(int32_t depth, Move m, int number) {
+  if (clock_ms() - start_ < CURRMOVE_AFTER_MS) return;
+  engine_.send("info depth " + std::to_string(depth) + " currmove " + move_text(pos_, m) + " currmovenumber " +
+               std::to_string(number));
+}
+
 // At a level (UCI_LimitStrength) the search runs alone, within the clock's limits and the
 // level's node budget, with as many lines as the level chooses among (the GUI sees those it
 // asked for); it plays the level's choice among the last finished iteration's lines.
-void search_job(SearchPlan plan, std::vector<Move> root_moves, int multi_pv, bool at_level,
-                modern::LevelParameters level) {
-  Engine& e = *engine;
-  const int64_t start = clock_ms();
-  e.table.next_age();
-  SearchLimits limits;
-  limits.depth = plan.depth;
-  limits.max_time = plan.soft_ms;
-  limits.time_limit = plan.hard_ms;
-  limits.node_limit = plan.nodes;
-  limits.stop_plays_current_best = true;
-  limits.noise_seed = static_cast<uint32_t>(e.random.state());
-  limits.collect_lines = true;
-  limits.multi_pv = multi_pv;
-  if (at_level) {
-    limits.multi_pv = std::max(multi_pv, std::min(level.lines, modern::MAX_LEVEL_LINES));
-    if (level.nodes != 0) limits.node_limit = plan.nodes != 0 ? std::min(plan.nodes, level.nodes) : level.nodes;
-  }
-  limits.root_moves = root_moves.data();
-  limits.root_move_count = static_cast<int>(root_moves.size());
-  limits.root_reversible_plies = e.reversible_plies;
-  {
-    std::lock_guard<std::mutex> lock(stop_mutex);
-    if (pondering) {  // no clock until the hit
-      limits.max_time = START_MAX_TIME;
-      limits.time_limit = 0;
-    }
-  }
-  InfoReporter reporter(e.position, start, multi_pv);
-  std::vector<std::thread> helpers;
-  const size_t threads = at_level ? 1 : e.searches.size();
-  for (size_t i = 0; i < e.searches.size(); i++) e.searches[i]->clear_history();
-  for (size_t i = 1; i < threads; i++) {
-    SearchLimits h = limits;
-    h.depth = MAX_SEARCH_DEPTH;
-    h.max_time = START_MAX_TIME;
-    h.time_limit = 0;
-    h.node_limit = 0;
-    h.collect_lines = false;
-    h.multi_pv = 1;
-    h.keep_deeper_entries = true;
-    h.first_depth = 1 + static_cast<int>(i % 2);
-    helpers.emplace_back([&e, i, h] { e.searches[i]->run(e.position, h, nullptr); });
-  }
-  Searcher& main = *e.searches[0];
-  Move m = main.run(e.position, limits, &reporter);
-  for (size_t i = 1; i < threads; i++) e.searches[i]->request_stop();
-  for (std::thread& t : helpers) t.join();
+void InfoReporter::search_ended(const Searcher& main, Move m) {
+  Engine& e = engine_;
+  const TranspositionTable& table = e.service.table();
   // The ponder move is the reply of the line shown last: the table may since have lost the
   // entry that line took its second move from.
-  Move reply = reporter.last_reply;
-  const int chosen = at_level && m != 0 && reporter.kept_count > 1
-                         ? modern::level_choice(reporter.kept, reporter.kept_count, level,
-                                                static_cast<uint32_t>(e.level_random.next()))
+  Move reply = last_reply_;
+  const int chosen = at_level_ && m != 0 && kept_count_ > 1
+                         ? modern::level_choice(kept_, kept_count_, level_, static_cast<uint32_t>(e.level_random.next()))
                          : 0;
-  if (chosen > 0 && reporter.kept[chosen].moves[0] != m) {
+  if (chosen > 0 && kept_[chosen].moves[0] != m) {
     // The level plays a line other than the best: the last line shown is the one played.
-    const RootLine& line = reporter.kept[chosen];
+    const RootLine& line = kept_[chosen];
     m = line.moves[0];
-    send(info_line(e.position, reporter.kept_depth, 0, 1, line, "", clock_ms() - start, all_nodes(main.nodes())));
-    reply = expected_reply(e.position, e.table, line);
+    e.send(e.info_line(pos_, kept_depth_, 0, 1, line, "", clock_ms() - start_, e.all_nodes(main.nodes())));
+    reply = expected_reply(pos_, table, line);
   } else if (m == 0) {
-    send(in_check(e.position) ? "info depth 0 score mate 0" : "info depth 0 score cp 0");
-  } else if (reporter.last_shown != m || main.played_score_is_lower_bound()) {
+    e.send(in_check(pos_) ? "info depth 0 score mate 0" : "info depth 0 score cp 0");
+  } else if (last_shown_ != m || main.played_score_is_lower_bound()) {
     // The last line shown is the move played.
     RootLine line = main.played_line();
     if (line.length == 0 || line.moves[0] != m) line = {main.last_score(), 1, {m}};
-    send(info_line(e.position, main.played_depth(), 0, 1, line, main.played_score_is_lower_bound() ? " lowerbound" : "",
-                   clock_ms() - start, all_nodes(main.nodes())));
-    reply = expected_reply(e.position, e.table, line);
+    e.send(e.info_line(pos_, main.played_depth(), 0, 1, line, main.played_score_is_lower_bound() ? " lowerbound" : "",
+                       clock_ms() - start_, e.all_nodes(main.nodes())));
+    reply = expected_reply(pos_, table, line);
   }
-  {
-    std::unique_lock<std::mutex> lock(stop_mutex);
-    stop_signal.wait(lock, [&] { return stop_requested || (!plan.wait_for_stop && !pondering); });
-  }
-  std::string answer = "bestmove " + (m ? move_text(e.position, m) : std::string("0000"));
-  if (m) {
-    if (reply) {
-      e.position.make_move(m);
-      answer += " ponder " + move_text(e.position, reply);
-      e.position.unmake_move();
-    }
-  }
-  send(answer);
+  played_ = m;
+  reply_ = reply;
 }
 
-// Each root move's count, then the total. Stopped, it lists the moves it finished and their
-// total, and says so.
-void perft_job(int depth) {
-  Position& pos = engine->position;
-  uint64_t total = 0;
-  int finished = 0, moves = 0;
-  bool stopped = false;
-  for (const MoveEntry& e : LegalMoves(pos)) {
-    moves++;
-    if (stopped) continue;
-    const std::string text = move_text(pos, e.move);
-    pos.make_move(e.move);
-    const uint64_t count = perft(pos, depth - 1, engine->perft_stop, stopped);
-    pos.unmake_move();
-    if (stopped) continue;
-    total += count;
-    finished++;
-    send(text + ": " + std::to_string(count));
+void InfoReporter::answer_due() {
+  std::string answer = "bestmove " + (played_ ? move_text(pos_, played_) : std::string("0000"));
+  if (played_ && reply_) {
+    pos_.make_move(played_);
+    answer += " ponder " + move_text(pos_, reply_);
+    pos_.unmake_move();
   }
-  send("");
+  engine_.send(answer);
+}
+
+void PerftReporter::root_move_counted(const Position& pos, Move m, uint64_t count) {
+  engine_.send(move_text(pos, m) + ": " + std::to_string(count));
+}
+
+void PerftReporter::perft_done(uint64_t total, int counted, int moves, bool stopped) {
+  engine_.send("");
   if (stopped)
-    send("info string perft stopped: " + std::to_string(finished) + " of " + std::to_string(moves) +
-         " root moves counted");
-  send("Nodes searched: " + std::to_string(total));
+    engine_.send("info string perft stopped: " + std::to_string(counted) + " of " + std::to_string(moves) +
+                 " root moves counted");
+  engine_.send("Nodes searched: " + std::to_string(total));
 }
 
 std::string lower(std::string text) {
@@ -397,7 +330,9 @@ std::string lower(std::string text) {
   return text;
 }
 
-void uci_command() {
+}  // namespace
+
+void Engine::uci_command() {
   send(std::string("id name ") + NAME_AND_VERSION);
   send(std::string("id author ") + AUTHOR);
   send("option name Hash type spin default " + std::to_string(DEFAULT_HASH_MB) + " min 1 max " +
@@ -417,45 +352,38 @@ void uci_command() {
 }
 
 // A spin option's value, or a message that it changes nothing.
-bool spin_value(const std::string& name, const std::string& value, int64_t min, int64_t max, int64_t& v) {
+bool Engine::spin_value(const std::string& name, const std::string& value, int64_t min, int64_t max, int64_t& v) {
   if (read_number_word(value, v) && v >= min && v <= max) return true;
   send("info string " + name + " takes a whole number from " + std::to_string(min) + " to " + std::to_string(max) +
        ", not " + quote_value(value) + ": it stays as it was");
   return false;
 }
 
-void set_threads(int64_t n) {
-  auto& searches = engine->searches;
-  searches.resize(1);
-  while (static_cast<int64_t>(searches.size()) < n) searches.push_back(engine->new_search());
-}
+void Engine::set_threads(int64_t n) { service.set_threads(static_cast<int>(n)); }
 
-void set_hash(int64_t mb) {
+void Engine::set_hash(int64_t mb) {
   const int bits = hash_slot_bits(mb);
-  if (bits == engine->table.slot_bits() && mb == engine->options.hash_mb) return;
-  if (!engine->table.resize(bits)) {
+  if (bits == service.table().slot_bits() && mb == options.hash_mb) return;
+  if (!service.table().resize(bits)) {
     send("info string no memory for a table of " + std::to_string(mb) + " MB: it stays at " +
-         std::to_string(engine->options.hash_mb) + " MB");
+         std::to_string(options.hash_mb) + " MB");
     return;
   }
-  engine->options.hash_mb = mb;
+  options.hash_mb = mb;
 }
 
 // Changes the options as told; when the kind of search they ask for changes, the searches are
 // made anew, and the table starts empty: the two searches read its scores each in their own
 // way. No search runs.
 template <typename Change>
-void set_search_kind(Change change) {
-  const bool was_modern = engine->runs_modern();
+void Engine::set_search_kind(Change change) {
   change();
-  if (engine->runs_modern() == was_modern) return;
-  engine->table.clear();
-  for (auto& s : engine->searches) s = engine->new_search();
+  service.set_kind(search_kind());
 }
 
 // "setoption name NAME [value VALUE]"; names without regard to case. A name it does not know
 // or a value out of range gets an info string and changes nothing.
-void setoption_command(const std::vector<std::string>& words) {
+void Engine::setoption_command(const std::vector<std::string>& words) {
   std::string name, value;
   std::string* part = nullptr;
   for (size_t i = 1; i < words.size(); i++) {
@@ -477,7 +405,7 @@ void setoption_command(const std::vector<std::string>& words) {
       return;
     }
     finish_search();
-    engine->position.set_variant(variant == "knightmate" ? Variant::KNIGHTMATE : Variant::NORMAL);
+    position.set_variant(variant == "knightmate" ? Variant::KNIGHTMATE : Variant::NORMAL);
   } else if (key == "search") {
     const std::string kind = lower(value);
     if (kind != "classic" && kind != "modern") {
@@ -485,7 +413,7 @@ void setoption_command(const std::vector<std::string>& words) {
       return;
     }
     finish_search();
-    set_search_kind([&] { engine->options.modern = kind == "modern"; });
+    set_search_kind([&] { options.modern = kind == "modern"; });
   } else if (key == "uci_limitstrength") {
     const std::string b = lower(value);
     if (b != "true" && b != "false") {
@@ -493,25 +421,25 @@ void setoption_command(const std::vector<std::string>& words) {
       return;
     }
     finish_search();
-    set_search_kind([&] { engine->options.limit_strength = b == "true"; });
+    set_search_kind([&] { options.limit_strength = b == "true"; });
   } else if (key == "uci_elo") {
     if (spin_value("UCI_Elo", value, modern::MIN_LEVEL_ELO, modern::MAX_LEVEL_ELO, v))
-      engine->options.level_elo = static_cast<int>(v);
+      options.level_elo = static_cast<int>(v);
   } else if (key == "move overhead") {
-    if (spin_value("Move Overhead", value, 0, MAX_MOVE_OVERHEAD, v)) engine->options.move_overhead = v;
+    if (spin_value("Move Overhead", value, 0, MAX_MOVE_OVERHEAD, v)) options.move_overhead = v;
   } else if (key == "hash") {
     if (!spin_value("Hash", value, 1, MAX_HASH_MB, v)) return;
     finish_search();
     set_hash(v);
   } else if (key == "clear hash") {
     finish_search();
-    engine->table.clear();
+    service.table().clear();
   } else if (key == "threads") {
     if (!spin_value("Threads", value, 1, max_threads(), v)) return;
     finish_search();
     set_threads(v);
   } else if (key == "multipv") {
-    if (spin_value("MultiPV", value, 1, MAX_MULTI_PV, v)) engine->options.multi_pv = static_cast<int>(v);
+    if (spin_value("MultiPV", value, 1, MAX_MULTI_PV, v)) options.multi_pv = static_cast<int>(v);
   } else if (key == "ponder") {
     const std::string b = lower(value);
     if (b != "true" && b != "false") {
@@ -522,6 +450,8 @@ void setoption_command(const std::vector<std::string>& words) {
     send("info string no such option: " + quote(name.empty() ? std::string("(no name)") : name));
   }
 }
+
+namespace {
 
 // The FEN's half-move counter (its fifth field), 0 when it has none.
 int halfmove_count(const std::string& fen) {
@@ -548,10 +478,12 @@ std::string unreachable_position(const Position& pos, const std::string& fen) {
   return "";
 }
 
+}  // namespace
+
 // "position startpos | fen FEN [moves M...]". A position it cannot take (a bad text, a side
 // not to move in check, an illegal move in the list) leaves no position: "go" then answers
 // "bestmove 0000" until a position it takes comes.
-void position_command(const std::vector<std::string>& words) {
+void Engine::position_command(const std::vector<std::string>& words) {
   size_t i = 1;
   std::string text;
   if (i < words.size() && words[i] == "startpos") {
@@ -562,11 +494,11 @@ void position_command(const std::vector<std::string>& words) {
   } else {
     send("info string position takes startpos or fen, there is no position now");
     finish_search();
-    engine->has_position = false;
+    has_position = false;
     return;
   }
   finish_search();
-  Engine& e = *engine;
+  Engine& e = *this;
   Position& pos = e.position;
   e.has_position = false;
   if (text.empty() || !pos.set_up(text.c_str())) {
@@ -601,7 +533,7 @@ void position_command(const std::vector<std::string>& words) {
   e.has_position = true;
 }
 
-void go_command(const std::vector<std::string>& words) {
+void Engine::go_command(const std::vector<std::string>& words) {
   GoArguments go;
   bool ponder = false;
   std::vector<Move> root_moves;
@@ -629,7 +561,7 @@ void go_command(const std::vector<std::string>& words) {
     }
     if (words[i] == "searchmoves") {
       for (; i + 1 < words.size() && !is_keyword(words[i + 1]); i++) {
-        const Move m = engine->has_position ? parse_coordinate_move(engine->position, words[i + 1]) : 0;
+        const Move m = has_position ? parse_coordinate_move(position, words[i + 1]) : 0;
         if (m)
           root_moves.push_back(m);
         else
@@ -649,46 +581,60 @@ void go_command(const std::vector<std::string>& words) {
       }
     }
   }
-  if (!engine->has_position) {
+  if (!has_position) {
     send("info string there is no position to search: send a position first");
     send("bestmove 0000");
     return;
   }
   if (go.perft > 0) {
     const int depth = static_cast<int>(std::min<int64_t>(go.perft, MAX_SEARCH_DEPTH));
-    start_job([depth] { perft_job(depth); });
+    service.perft(position, depth, &perft_reporter);
     return;
   }
-  const SearchPlan plan = plan_search(go, engine->position.side_to_move(), engine->options.move_overhead);
-  const int multi_pv = engine->options.multi_pv;
-  const bool at_level = engine->options.limit_strength;
-  const modern::LevelParameters level = modern::level_parameters(engine->options.level_elo);
-  ponder_side = engine->position.side_to_move();
-  start_job([plan, root_moves, multi_pv, at_level, level] { search_job(plan, root_moves, multi_pv, at_level, level); },
-            ponder, go);
+  const SearchPlan plan = plan_search(go, position.side_to_move(), options.move_overhead);
+  const int multi_pv = options.multi_pv;
+  const bool at_level = options.limit_strength;
+  const modern::LevelParameters level = modern::level_parameters(options.level_elo);
+  EngineGo request;
+  SearchLimits& limits = request.limits;
+  limits.depth = plan.depth;
+  limits.max_time = plan.soft_ms;
+  limits.time_limit = plan.hard_ms;
+  limits.node_limit = plan.nodes;
+  limits.stop_plays_current_best = true;
+  limits.noise_seed = static_cast<uint32_t>(random.state());
+  limits.collect_lines = true;
+  limits.multi_pv = multi_pv;
+  if (at_level) {
+    limits.multi_pv = std::max(multi_pv, std::min(level.lines, modern::MAX_LEVEL_LINES));
+    if (level.nodes != 0) limits.node_limit = plan.nodes != 0 ? std::min(plan.nodes, level.nodes) : level.nodes;
+  }
+  limits.root_moves = root_moves.data();
+  limits.root_move_count = static_cast<int>(root_moves.size());
+  limits.root_reversible_plies = reversible_plies;
+  request.ponder = ponder;
+  request.wait_for_stop = plan.wait_for_stop;
+  request.alone = at_level;
+  ponder_go = go;
+  ponder_side = position.side_to_move();
+  reporter.emplace(*this, position, clock_ms(), multi_pv, at_level, level);
+  service.go(position, request, &*reporter);
 }
 
 // The opponent played the move pondered on: the search goes on, now with the clock its "go"
 // gave, counted from now.
-void ponderhit_command() {
-  std::lock_guard<std::mutex> lock(stop_mutex);
-  if (!pondering || !engine->worker.busy()) return;
-  pondering = false;
-  const SearchPlan plan = plan_search(ponder_go, ponder_side, engine->options.move_overhead);
-  const int64_t now = clock_ms();
-  engine->searches[0]->retime(now + plan.soft_ms, plan.hard_ms > 0 ? now + plan.hard_ms : 0);
-  stop_signal.notify_all();
+void Engine::ponderhit_command() {
+  const SearchPlan plan = plan_search(ponder_go, ponder_side, options.move_overhead);
+  service.ponderhit(plan.soft_ms, plan.hard_ms);
 }
 
 // The evaluation adds a little noise from the random seed: a new game takes a new seed from
 // the calendar clock, as the console program's new game does.
 // The levels' choices draw from a generator of their own, seeded alike.
-void reseed() {
-  engine->random = Random(static_cast<int32_t>(static_cast<uint32_t>(std::time(nullptr))));
-  engine->level_random = Random(std::max<int32_t>(engine->random.state() & 0x7fffffff, 1));
+void Engine::reseed() {
+  random = Random(static_cast<int32_t>(static_cast<uint32_t>(std::time(nullptr))));
+  level_random = Random(std::max<int32_t>(random.state() & 0x7fffffff, 1));
 }
-
-}  // namespace
 
 EngineMemory::EngineMemory() : engine_(std::make_unique<Engine>(hash_slot_bits(DEFAULT_HASH_MB))) {}
 EngineMemory::EngineMemory(int table_slot_bits) : engine_(std::make_unique<Engine>(table_slot_bits)) {}
@@ -699,12 +645,13 @@ void run(std::FILE* input) {
   run(input, memory);
 }
 
-void run(std::FILE* input, EngineMemory& memory) {
-  engine = memory.engine_.get();
-  engine->start_afresh();
+void run(std::FILE* input, EngineMemory& memory) { memory.engine_->run(input); }
+
+void Engine::run(std::FILE* input) {
+  start_afresh();
   reseed();
   std::string line;
-  std::vector<char>& buffer = engine->line_buffer;
+  std::vector<char>& buffer = line_buffer;
   for (;;) {
     int kept = 0;
     const LineRead read = read_line(input, buffer.data(), LINE_ROOM + 1, kept, nullptr);
@@ -718,15 +665,15 @@ void run(std::FILE* input, EngineMemory& memory) {
       } else if (command == "isready") {
         send("readyok");
       } else if (command == "stop") {
-        if (engine->worker.busy()) request_stop();
+        if (service.busy()) service.stop();
       } else if (command == "ponderhit") {
         ponderhit_command();
       } else if (command == "quit") {
         break;
       } else if (command == "ucinewgame") {
         finish_search();
-        engine->table.clear();
-        for (auto& s : engine->searches) s->clear_history();
+        service.table().clear();
+        service.clear_history();
         reseed();
       } else if (command == "setoption") {
         setoption_command(words);
@@ -739,7 +686,6 @@ void run(std::FILE* input, EngineMemory& memory) {
     if (read == LineRead::UNFINISHED) break;
   }
   finish_search();
-  engine = nullptr;
 }
 
 }  // namespace tobrik::uci

@@ -1,12 +1,14 @@
 // Two searches at the same time, on two threads, each with its own search and table: they
-// must find exactly what they find one after the other, iteration for iteration. Run under
-// ThreadSanitizer too (tools/check-platforms), where any state the two shared would show.
+// must find exactly what they find one after the other, iteration for iteration; the engine
+// service's threads and its policy for them. Run under ThreadSanitizer too
+// (tools/check-platforms), where any state the threads shared would show.
 #include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "position/movegen.h"
+#include "search/engine_service.h"
 #include "search/search.h"
 #include "support.h"
 
@@ -73,31 +75,130 @@ TEST(SearchThreads, TwoSearchesAtOnceFindWhatEachFindsAlone) {
   EXPECT_TRUE(together[1] == alone[1]);
 }
 
-// The main search and three helpers on one table, as tobrik-uci's Threads 4: the helpers go
-// on until told to stop, the main search decides a legal move with its line.
-TEST(SearchThreads, HelpersShareTheTableWithTheMainSearch) {
-  TranspositionTable table;
-  std::vector<std::unique_ptr<Search>> searches;
-  for (int i = 0; i < 4; i++) searches.push_back(std::make_unique<Search>(table));
-  Position pos = position_of("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 9", false);
-  std::vector<std::thread> helpers;
-  for (int i = 1; i < 4; i++) {
-    SearchLimits h;
-    h.depth = MAX_SEARCH_DEPTH;
-    h.keep_deeper_entries = true;
-    h.first_depth = 1 + i % 2;
-    helpers.emplace_back([&, i, h] { searches[i]->run(pos, h); });
+// The lazy-SMP policy of the engine service: every helper searches without a clock or a
+// node limit to the deepest depth, reports nothing, keeps the deeper entries of the table,
+// and the odd ones start an iteration later; what bounds the root (its moves, the noise, the
+// fifty-move count) is the main search's.
+TEST(SearchThreads, HelpersFollowTheServicePolicy) {
+  const Move only[1] = {make_move_code(12, 28)};
+  SearchLimits main;
+  main.depth = 7;
+  main.max_time = 500;
+  main.time_limit = 900;
+  main.node_limit = 10000;
+  main.collect_lines = true;
+  main.multi_pv = 3;
+  main.noise_seed = 77;
+  main.root_moves = only;
+  main.root_move_count = 1;
+  main.root_reversible_plies = 12;
+  for (int index = 1; index <= 4; index++) {
+    const SearchLimits h = helper_limits(main, index);
+    EXPECT_EQ(h.depth, MAX_SEARCH_DEPTH);
+    EXPECT_EQ(h.max_time, START_MAX_TIME);
+    EXPECT_EQ(h.time_limit, 0);
+    EXPECT_EQ(h.node_limit, 0u);
+    EXPECT_FALSE(h.collect_lines);
+    EXPECT_EQ(h.multi_pv, 1);
+    EXPECT_TRUE(h.keep_deeper_entries);
+    EXPECT_EQ(h.first_depth, index % 2 == 1 ? 2 : 1) << "helper " << index;
+    EXPECT_EQ(h.noise_seed, 77u);
+    EXPECT_EQ(h.root_moves, only);
+    EXPECT_EQ(h.root_move_count, 1);
+    EXPECT_EQ(h.root_reversible_plies, 12);
   }
-  SearchLimits limits;
-  limits.depth = 6;
-  limits.collect_lines = true;
-  const Move m = searches[0]->run(pos, limits);
-  for (int i = 1; i < 4; i++) searches[i]->request_stop();
-  for (std::thread& t : helpers) t.join();
-  EXPECT_TRUE(is_legal_move(pos, m));
-  EXPECT_EQ(searches[0]->played_line().moves[0], m);
-  EXPECT_EQ(searches[0]->played_depth(), 6);
-  for (int i = 1; i < 4; i++) EXPECT_GT(searches[i]->published_nodes(), 0u) << "helper " << i;
+}
+
+// What a search under the service tells: its iterations, the threads it ran on, its move.
+struct ServiceRecord : EngineObserver {
+  std::vector<int32_t> depths;
+  std::vector<std::thread::id> threads;
+  Move move = 0, ended = 0;
+  int32_t played_depth = 0;
+  void iteration_done(const Iteration& it) override {
+    depths.push_back(it.depth);
+    threads.push_back(std::this_thread::get_id());
+  }
+  void search_ended(const Searcher& main, Move m) override {
+    ended = m;
+    played_depth = main.played_depth();
+  }
+  void answer_due() override { move = ended; }
+};
+
+// The main search and three helpers on one table, as tobrik-uci's Threads 4: the helpers go
+// on until the main search has decided a legal move, and the threads stay from one search to
+// the next.
+TEST(SearchThreads, ServiceRunsHelpersBesideTheMainSearchOnKeptThreads) {
+  for (const SearchKind kind : {SearchKind::CLASSIC, SearchKind::MODERN}) {
+    EngineService service(TranspositionTable::CONSOLE_SLOT_BITS);
+    service.set_kind(kind);
+    service.set_threads(4);
+    ASSERT_EQ(service.threads(), 4);
+    const Position pos = position_of("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 9", false);
+    EngineGo go;
+    go.limits.depth = 6;
+    go.limits.collect_lines = true;
+    ServiceRecord first, second;
+    service.go(pos, go, &first);
+    service.wait();
+    EXPECT_FALSE(service.busy());
+    EXPECT_TRUE(is_legal_move(pos, first.move));
+    EXPECT_EQ(first.played_depth, 6);
+    EXPECT_EQ(first.depths.back(), 6);
+    EXPECT_GT(service.helper_nodes(), 0u);
+    service.go(pos, go, &second);
+    service.wait();
+    ASSERT_FALSE(second.threads.empty());
+    EXPECT_EQ(second.threads[0], first.threads[0]) << "the main search runs on the same thread";
+    EXPECT_NE(first.threads[0], std::this_thread::get_id());
+  }
+}
+
+// An infinite search and a pondering one answer only when stop or ponderhit comes, whatever
+// depth they reached; a stopped perft says it was stopped and counts only the moves it ended.
+TEST(SearchThreads, ServiceAnswersAfterStopOrPonderhit) {
+  EngineService service(TranspositionTable::CONSOLE_SLOT_BITS);
+  const Position pos = position_of(START_POSITION, false);
+  for (const bool ponder : {false, true}) {
+    EngineGo go;
+    go.limits.depth = 2;
+    go.ponder = ponder;
+    go.wait_for_stop = !ponder;
+    ServiceRecord r;
+    service.go(pos, go, &r);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(service.busy());
+    EXPECT_EQ(r.move, 0);
+    if (ponder)
+      EXPECT_TRUE(service.ponderhit(1000, 0));
+    else
+      service.stop();
+    service.wait();
+    EXPECT_TRUE(is_legal_move(pos, r.move));
+    EXPECT_FALSE(service.ponderhit(1000, 0));
+  }
+  struct Count : PerftObserver {
+    uint64_t sum = 0, total = 0;
+    int counted = -1, moves = -1;
+    bool stopped = false;
+    void root_move_counted(const Position&, Move, uint64_t count) override { sum += count; }
+    void perft_done(uint64_t t, int c, int m, bool s) override { total = t, counted = c, moves = m, stopped = s; }
+  };
+  Count whole, cut;
+  service.perft(pos, 3, &whole);
+  service.wait();
+  EXPECT_EQ(whole.total, 8902u);
+  EXPECT_EQ(whole.sum, 8902u);
+  EXPECT_EQ(whole.counted, 20);
+  EXPECT_FALSE(whole.stopped);
+  service.perft(pos, MAX_SEARCH_DEPTH, &cut);
+  service.stop();
+  service.wait();
+  EXPECT_TRUE(cut.stopped);
+  EXPECT_EQ(cut.moves, 20);
+  EXPECT_LT(cut.counted, 20);
+  EXPECT_EQ(cut.sum, cut.total);
 }
 
 // A search with no clock (pondering) gets one from another thread, and keeps to it.

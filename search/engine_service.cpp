@@ -1,0 +1,256 @@
+#include "search/engine_service.h"
+
+#include <algorithm>
+
+#include "position/movegen.h"
+#include "position/perft.h"
+#include "search/modern/modern_search.h"
+
+namespace tobrik {
+
+SearchLimits helper_limits(const SearchLimits& main, int index) {
+  SearchLimits h = main;
+  h.depth = MAX_SEARCH_DEPTH;
+  h.max_time = START_MAX_TIME;
+  h.time_limit = 0;
+  h.node_limit = 0;
+  h.collect_lines = false;
+  h.multi_pv = 1;
+  h.keep_deeper_entries = true;
+  h.first_depth = 1 + index % 2;
+  return h;
+}
+
+// A thread kept from one job to the next: it waits for a job, runs its part of it (the
+// service's run_worker with its index) and waits again.
+class EngineService::Worker {
+ public:
+  Worker(EngineService& service, int index) : thread_([this, &service, index] { serve(service, index); }) {}
+  ~Worker() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+
+  // Hands the thread its part of a job; it must have ended the last.
+  void start() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      busy_ = true;
+    }
+    wake_.notify_all();
+  }
+  bool busy() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return busy_;
+  }
+  // Returns once the job in hand (if any) has ended.
+  void wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return !busy_; });
+  }
+
+  SearchLimits limits;  // a helper's, set before start
+
+ private:
+  void serve(EngineService& service, int index) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return quit_ || busy_; });
+      if (!busy_) return;
+      lock.unlock();
+      service.run_worker(index);
+      lock.lock();
+      busy_ = false;
+      done_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  bool busy_ = false, quit_ = false;
+  std::thread thread_;  // last: it starts once the rest is made
+};
+
+EngineService::EngineService(int table_slot_bits) : table_(table_slot_bits) { set_threads(1); }
+
+EngineService::~EngineService() {
+  finish();
+  workers_.clear();
+}
+
+std::unique_ptr<Searcher> EngineService::new_search() {
+  if (kind_ == SearchKind::MODERN) return std::make_unique<modern::ModernSearch>(table_);
+  return std::make_unique<ClassicSearcher>(table_);
+}
+
+void EngineService::set_threads(int n) {
+  finish();
+  n = std::max(n, 1);
+  workers_.resize(std::min<size_t>(workers_.size(), static_cast<size_t>(n)));
+  searches_.resize(std::min<size_t>(searches_.size(), static_cast<size_t>(n)));
+  while (threads() < n) searches_.push_back(new_search());
+  while (static_cast<int>(workers_.size()) < n)
+    workers_.push_back(std::make_unique<Worker>(*this, static_cast<int>(workers_.size())));
+}
+
+void EngineService::set_kind(SearchKind kind) {
+  finish();
+  if (kind == kind_) return;
+  kind_ = kind;
+  table_.clear();
+  for (auto& s : searches_) s = new_search();
+}
+
+void EngineService::clear_history() {
+  finish();
+  for (auto& s : searches_) s->clear_history();
+}
+
+void EngineService::start(Job job) {
+  finish();
+  job_ = job;
+  stop_.store(false);
+  for (auto& s : searches_) {
+    s->clear_stop_request();
+    // A helper stopped in the middle of the last search still shows what it had counted
+    // then: the new search counts from zero.
+    s->forget_published_nodes();
+  }
+  workers_[0]->start();
+}
+
+void EngineService::go(const Position& pos, const EngineGo& request, EngineObserver* observer) {
+  finish();
+  root_ = pos;
+  request_ = request;
+  const int count = std::clamp(request.limits.root_move_count, 0, MAX_MOVES);
+  if (count > 0) std::copy(request.limits.root_moves, request.limits.root_moves + count, root_moves_.begin());
+  request_.limits.root_moves = root_moves_.data();
+  request_.limits.root_move_count = count;
+  observer_ = observer;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pondering_ = request.ponder;
+  }
+  start(Job::SEARCH);
+}
+
+void EngineService::perft(const Position& pos, int depth, PerftObserver* observer) {
+  finish();
+  root_ = pos;
+  perft_depth_ = depth;
+  perft_observer_ = observer;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pondering_ = false;
+  }
+  start(Job::PERFT);
+}
+
+void EngineService::stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_.store(true);
+    pondering_ = false;
+  }
+  for (auto& s : searches_) s->request_stop();
+  signal_.notify_all();
+}
+
+bool EngineService::ponderhit(int64_t soft_ms, int64_t hard_ms) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!pondering_ || !workers_[0]->busy()) return false;
+  pondering_ = false;
+  const int64_t now = clock_ms();
+  searches_[0]->retime(now + soft_ms, hard_ms > 0 ? now + hard_ms : 0);
+  signal_.notify_all();
+  return true;
+}
+
+void EngineService::wait() { workers_[0]->wait(); }
+
+bool EngineService::busy() { return workers_[0]->busy(); }
+
+void EngineService::finish() {
+  if (workers_.empty() || !busy()) return;
+  stop();
+  wait();
+}
+
+uint64_t EngineService::helper_nodes() const {
+  uint64_t n = 0;
+  for (size_t i = 1; i < searches_.size(); i++) n += searches_[i]->published_nodes();
+  return n;
+}
+
+void EngineService::run_worker(int index) {
+  if (index == 0) {
+    main_job();
+    return;
+  }
+  searches_[static_cast<size_t>(index)]->run(root_, workers_[static_cast<size_t>(index)]->limits, nullptr);
+}
+
+void EngineService::main_job() {
+  if (job_ == Job::PERFT)
+    perft_job();
+  else
+    search_job();
+}
+
+// The search on the first thread decides; the others, sharing its table, search the same
+// root ahead of it, until it has decided.
+void EngineService::search_job() {
+  table_.next_age();
+  SearchLimits limits = request_.limits;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (pondering_) {  // no clock until the hit
+      limits.max_time = START_MAX_TIME;
+      limits.time_limit = 0;
+    }
+  }
+  const size_t threads = request_.alone ? 1 : searches_.size();
+  for (auto& s : searches_) s->clear_history();
+  for (size_t i = 1; i < threads; i++) {
+    workers_[i]->limits = helper_limits(limits, static_cast<int>(i));
+    workers_[i]->start();
+  }
+  Searcher& main = *searches_[0];
+  const Move m = main.run(root_, limits, observer_);
+  for (size_t i = 1; i < threads; i++) searches_[i]->request_stop();
+  for (size_t i = 1; i < threads; i++) workers_[i]->wait();
+  observer_->search_ended(main, m);
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    signal_.wait(lock, [&] { return stop_.load() || (!request_.wait_for_stop && !pondering_); });
+  }
+  observer_->answer_due();
+}
+
+// Each root move's count, then the total; a stop ends it after the root moves it finished.
+void EngineService::perft_job() {
+  uint64_t total = 0;
+  int counted = 0, moves = 0;
+  bool stopped = false;
+  for (const MoveEntry& e : LegalMoves(root_)) {
+    moves++;
+    if (stopped) continue;
+    root_.make_move(e.move);
+    const uint64_t count = tobrik::perft(root_, perft_depth_ - 1, stop_, stopped);
+    root_.unmake_move();
+    if (stopped) continue;
+    total += count;
+    counted++;
+    perft_observer_->root_move_counted(root_, e.move, count);
+  }
+  perft_observer_->perft_done(total, counted, moves, stopped);
+}
+
+}  // namespace tobrik
