@@ -37,10 +37,11 @@ class EngineService::Worker {
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
 
-  // Hands the thread its part of a job; it must have ended the last.
+  // Hands the thread its part of a job, once it has ended the last.
   void start() {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::unique_lock<std::mutex> lock(mutex_);
+      done_.wait(lock, [this] { return !busy_; });
       busy_ = true;
     }
     wake_.notify_all();
