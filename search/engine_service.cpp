@@ -205,28 +205,56 @@ void EngineService::main_job() {
     search_job();
 }
 
+// Hands the main search's reports on to the front end's observer, and starts the helpers once
+// the main search has told its first iteration.
+class EngineService::MainObserver final : public SearchObserver {
+ public:
+  explicit MainObserver(EngineService& service) : service_(service) {}
+  void iteration_done(const Iteration& it) override {
+    service_.observer_->iteration_done(it);
+    if (!service_.helpers_running_) service_.start_helpers();
+  }
+  void root_move_started(int32_t depth, Move m, int number) override {
+    service_.observer_->root_move_started(depth, m, number);
+  }
+
+ private:
+  EngineService& service_;
+};
+
+void EngineService::start_helpers() {
+  helpers_running_ = true;
+  const size_t threads = request_.alone ? 1 : searches_.size();
+  for (size_t i = 1; i < threads; i++) {
+    workers_[i]->limits = helper_limits(main_limits_, static_cast<int>(i));
+    workers_[i]->start();
+  }
+}
+
 // The search on the first thread decides; the others, sharing its table, search the same
-// root ahead of it, until it has decided.
+// root ahead of it, from when it has told its first iteration until it has decided. (Helpers
+// that started with it would count thousands of nodes before its first iteration, which
+// takes a few dozen, and show them in that iteration's count.)
 void EngineService::search_job() {
   table_.next_age();
-  SearchLimits limits = request_.limits;
+  main_limits_ = request_.limits;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (pondering_) {  // no clock until the hit
-      limits.max_time = START_MAX_TIME;
-      limits.time_limit = 0;
+      main_limits_.max_time = START_MAX_TIME;
+      main_limits_.time_limit = 0;
     }
   }
-  const size_t threads = request_.alone ? 1 : searches_.size();
   for (auto& s : searches_) s->clear_history();
-  for (size_t i = 1; i < threads; i++) {
-    workers_[i]->limits = helper_limits(limits, static_cast<int>(i));
-    workers_[i]->start();
-  }
+  helpers_running_ = false;
   Searcher& main = *searches_[0];
-  const Move m = main.run(root_, limits, observer_);
-  for (size_t i = 1; i < threads; i++) searches_[i]->request_stop();
-  for (size_t i = 1; i < threads; i++) workers_[i]->wait();
+  MainObserver reports(*this);
+  const Move m = main.run(root_, main_limits_, &reports);
+  if (helpers_running_) {
+    const size_t threads = request_.alone ? 1 : searches_.size();
+    for (size_t i = 1; i < threads; i++) searches_[i]->request_stop();
+    for (size_t i = 1; i < threads; i++) workers_[i]->wait();
+  }
   observer_->search_ended(main, m);
   {
     std::unique_lock<std::mutex> lock(mutex_);

@@ -60,7 +60,8 @@ class PerftObserver {
 };
 
 // The lazy-SMP policy: the limits of helper number index (from 1) beside a main search of
-// the given limits. A helper searches the same root ahead of the main search, the odd ones
+// the given limits. The helpers start once the main search has told its first iteration. A
+// helper searches the same root ahead of the main search, the odd ones
 // from the second iteration so that they spread over two depths, with no clock and no node
 // limit (the main search stops it), reports nothing, and writes no table entry over a deeper
 // one of the current age.
@@ -111,6 +112,7 @@ class EngineService {
 
  private:
   class Worker;
+  class MainObserver;
   enum class Job { SEARCH, PERFT };
 
   std::unique_ptr<Searcher> new_search();
@@ -118,6 +120,7 @@ class EngineService {
   void run_worker(int index);
   void main_job();
   void search_job();
+  void start_helpers();
   void perft_job();
 
   TranspositionTable table_;
@@ -130,6 +133,8 @@ class EngineService {
   EngineGo request_;
   std::array<Move, MAX_MOVES> root_moves_{};
   EngineObserver* observer_ = nullptr;
+  SearchLimits main_limits_;      // the main search's, the clock's while it ponders removed
+  bool helpers_running_ = false;  // the main search's thread's alone
   int perft_depth_ = 0;
   PerftObserver* perft_observer_ = nullptr;
 
