@@ -78,7 +78,10 @@ class EngineService::Worker {
   std::thread thread_;  // last: it starts once the rest is made
 };
 
-EngineService::EngineService(int table_slot_bits) : table_(table_slot_bits) { set_threads(1); }
+EngineService::EngineService(int table_slot_bits, Threading threading)
+    : table_(table_slot_bits), own_threads_(threading == Threading::OWN) {
+  set_threads(1);
+}
 
 EngineService::~EngineService() {
   finish();
@@ -92,11 +95,11 @@ std::unique_ptr<Searcher> EngineService::new_search() {
 
 void EngineService::set_threads(int n) {
   finish();
-  n = std::max(n, 1);
+  n = own_threads_ ? std::max(n, 1) : 1;
   workers_.resize(std::min<size_t>(workers_.size(), static_cast<size_t>(n)));
   searches_.resize(std::min<size_t>(searches_.size(), static_cast<size_t>(n)));
   while (threads() < n) searches_.push_back(new_search());
-  while (static_cast<int>(workers_.size()) < n)
+  while (own_threads_ && static_cast<int>(workers_.size()) < n)
     workers_.push_back(std::make_unique<Worker>(*this, static_cast<int>(workers_.size())));
 }
 
@@ -123,7 +126,10 @@ void EngineService::start(Job job) {
     // then: the new search counts from zero.
     s->forget_published_nodes();
   }
-  workers_[0]->start();
+  if (own_threads_)
+    workers_[0]->start();
+  else
+    main_job();
 }
 
 void EngineService::go(const Position& pos, const EngineGo& request, EngineObserver* observer) {
@@ -166,7 +172,7 @@ void EngineService::stop() {
 
 bool EngineService::ponderhit(int64_t soft_ms, int64_t hard_ms) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!pondering_ || !workers_[0]->busy()) return false;
+  if (!pondering_ || !busy()) return false;
   pondering_ = false;
   const int64_t now = clock_ms();
   searches_[0]->retime(now + soft_ms, hard_ms > 0 ? now + hard_ms : 0);
@@ -174,12 +180,14 @@ bool EngineService::ponderhit(int64_t soft_ms, int64_t hard_ms) {
   return true;
 }
 
-void EngineService::wait() { workers_[0]->wait(); }
+void EngineService::wait() {
+  if (!workers_.empty()) workers_[0]->wait();
+}
 
-bool EngineService::busy() { return workers_[0]->busy(); }
+bool EngineService::busy() { return !workers_.empty() && workers_[0]->busy(); }
 
 void EngineService::finish() {
-  if (workers_.empty() || !busy()) return;
+  if (!busy()) return;
   stop();
   wait();
 }
@@ -256,7 +264,7 @@ void EngineService::search_job() {
     for (size_t i = 1; i < threads; i++) workers_[i]->wait();
   }
   observer_->search_ended(main, m);
-  {
+  if (own_threads_) {  // on the caller's thread none but the observer could end a wait
     std::unique_lock<std::mutex> lock(mutex_);
     signal_.wait(lock, [&] { return stop_.load() || (!request_.wait_for_stop && !pondering_); });
   }

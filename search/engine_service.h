@@ -24,6 +24,9 @@
 namespace tobrik {
 
 enum class SearchKind { CLASSIC, MODERN };
+// Where the searches run: on threads of the service's own, or on the thread that calls go
+// (one search, no thread made: a program without threads, such as the web page's engine).
+enum class Threading { OWN, CALLER };
 
 // What one "go" asks of the service.
 struct EngineGo {
@@ -70,7 +73,10 @@ SearchLimits helper_limits(const SearchLimits& main, int index);
 class EngineService {
  public:
   // A service with one thread, the classic search and a table of 2^table_slot_bits entries.
-  explicit EngineService(int table_slot_bits);
+  // On the caller's thread it keeps one search whatever set_threads says, go and perft
+  // return with the answer given (the answer is due as soon as the search ends: a stop
+  // can come only from the observer), and nothing is ever busy.
+  explicit EngineService(int table_slot_bits, Threading threading = Threading::OWN);
   ~EngineService();
   EngineService(const EngineService&) = delete;
   EngineService& operator=(const EngineService&) = delete;
@@ -124,6 +130,7 @@ class EngineService {
   void perft_job();
 
   TranspositionTable table_;
+  const bool own_threads_;
   SearchKind kind_ = SearchKind::CLASSIC;
   std::vector<std::unique_ptr<Searcher>> searches_;  // the first is the main search
 

@@ -113,11 +113,13 @@ TEST(SearchThreads, HelpersFollowTheServicePolicy) {
 struct ServiceRecord : EngineObserver {
   std::vector<int32_t> depths;
   std::vector<std::thread::id> threads;
+  std::vector<uint64_t> nodes;
   Move move = 0, ended = 0;
   int32_t played_depth = 0;
   void iteration_done(const Iteration& it) override {
     depths.push_back(it.depth);
     threads.push_back(std::this_thread::get_id());
+    nodes.push_back(it.nodes);
   }
   void search_ended(const Searcher& main, Move m) override {
     ended = m;
@@ -153,6 +155,34 @@ TEST(SearchThreads, ServiceRunsHelpersBesideTheMainSearchOnKeptThreads) {
     EXPECT_EQ(second.threads[0], first.threads[0]) << "the main search runs on the same thread";
     EXPECT_NE(first.threads[0], std::this_thread::get_id());
   }
+}
+
+// On the caller's thread (the web page's engine has no threads) the service keeps one
+// search, makes no thread, and finds what one search on its own thread finds.
+TEST(SearchThreads, ServiceOnTheCallersThreadSearchesThereAlone) {
+  const Position pos = position_of("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", false);
+  EngineGo go;
+  go.limits.depth = 5;
+  go.limits.noise_seed = 4711;
+  go.wait_for_stop = true;  // nothing but the observer could stop it here: it does not wait
+  ServiceRecord here, there;
+  EngineService caller(TranspositionTable::CONSOLE_SLOT_BITS, Threading::CALLER);
+  caller.set_threads(4);
+  EXPECT_EQ(caller.threads(), 1);
+  caller.go(pos, go, &here);
+  EXPECT_FALSE(caller.busy());
+  caller.wait();
+  ASSERT_FALSE(here.threads.empty());
+  for (const std::thread::id id : here.threads) EXPECT_EQ(id, std::this_thread::get_id());
+  EXPECT_TRUE(is_legal_move(pos, here.move));
+  EXPECT_FALSE(caller.ponderhit(100, 0));
+  EngineService own(TranspositionTable::CONSOLE_SLOT_BITS);
+  go.wait_for_stop = false;
+  own.go(pos, go, &there);
+  own.wait();
+  EXPECT_EQ(here.depths, there.depths);
+  EXPECT_EQ(here.nodes, there.nodes);
+  EXPECT_EQ(here.move, there.move);
 }
 
 // An infinite search and a pondering one answer only when stop or ponderhit comes, whatever
