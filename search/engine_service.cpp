@@ -89,8 +89,19 @@ EngineService::~EngineService() {
 }
 
 std::unique_ptr<Searcher> EngineService::new_search() {
-  if (kind_ == SearchKind::MODERN) return std::make_unique<modern::ModernSearch>(table_);
-  return std::make_unique<ClassicSearcher>(table_);
+  std::unique_ptr<Searcher> s;
+  if (kind_ == SearchKind::MODERN)
+    s = std::make_unique<modern::ModernSearch>(table_);
+  else
+    s = std::make_unique<ClassicSearcher>(table_);
+  s->set_clock(clock_);
+  return s;
+}
+
+void EngineService::set_clock(Clock clock) {
+  finish();
+  clock_ = clock;
+  for (auto& s : searches_) s->set_clock(clock);
 }
 
 void EngineService::set_threads(int n) {

@@ -94,6 +94,10 @@ class EngineService {
   SearchKind kind() const { return kind_; }
   // Forgets what every search learnt (a new game). Ends a search first.
   void clear_history();
+  // The clock every search reads (clock_ms unless told). Ends a search first.
+  void set_clock(Clock clock);
+  // The main search: what it found last, for the thread it runs on or once it has ended.
+  const Searcher& main_search() const { return *searches_[0]; }
 
   // Starts a search of pos on the service's threads and returns; the last search (or perft)
   // is ended first. The observer must live until the answer is due.
@@ -132,6 +136,7 @@ class EngineService {
   TranspositionTable table_;
   const bool own_threads_;
   SearchKind kind_ = SearchKind::CLASSIC;
+  Clock clock_ = clock_ms;
   std::vector<std::unique_ptr<Searcher>> searches_;  // the first is the main search
 
   // The job in hand: what the front end handed to go or perft, copied.

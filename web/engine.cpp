@@ -57,8 +57,8 @@
 #include "position/movegen.h"
 #include "position/notation.h"
 #include "position/position.h"
+#include "search/engine_service.h"
 #include "search/modern/level.h"
-#include "search/modern/modern_search.h"
 #include "search/search.h"
 #include "search/table.h"
 #include "uci/time_control.h"
@@ -129,14 +129,13 @@ std::string quoted(const std::string& text) {
   return q + '"';
 }
 
-// The position of the game asked about, and the table and search of the engine (the modern
-// search, as tobrik-uci's by default): made at the first call and kept, as every search
-// clears the tables first.
+// The position of the game asked about, and the engine service (the table and the modern
+// search, as tobrik-uci's by default, run on the page worker's own thread: there are no
+// others): made at the first call and kept, as every search clears the tables first.
 struct Engine {
   Engine();
   Position pos;
-  TranspositionTable table;
-  std::unique_ptr<modern::ModernSearch> search;
+  EngineService service{TranspositionTable::CONSOLE_SLOT_BITS, Threading::CALLER};
 };
 std::unique_ptr<Engine> engine;
 
@@ -146,7 +145,7 @@ Position& position() {
 }
 
 int64_t page_clock();
-Engine::Engine() : search(std::make_unique<modern::ModernSearch>(table)) { search->set_clock(page_clock); }
+Engine::Engine() { service.set_clock(page_clock); }
 
 // The promotion letter of a coordinate move (protocol/move_text.h); "" for any other move.
 std::string promotion_text(const Position& pos, Move m) {
@@ -434,14 +433,14 @@ struct Progress {
 // would play (the first of the root moves as the search keeps them), the nodes and the time.
 void report_progress(int64_t now) {
   Position& pos = engine->pos;
-  progress.best = engine->search->move_a_stop_plays();
+  progress.best = engine->service.main_search().move_a_stop_plays();
   progress.next = now + PROGRESS_MS;
   const std::string json =
       "{\"depth\":" + std::to_string(progress.depth) + ",\"number\":" + std::to_string(progress.number) +
       ",\"of\":" + std::to_string(progress.of) + ",\"move\":" + quoted(san_of(pos, progress.move)) +
       ",\"move_uci\":" + quoted(move_text(pos, progress.move)) + ",\"best\":" + quoted(san_of(pos, progress.best)) +
       ",\"best_uci\":" + quoted(move_text(pos, progress.best)) + ",\"nodes\":" +
-      std::to_string(engine->search->nodes()) + ",\"ms\":" + std::to_string(now - progress.start) + '}';
+      std::to_string(engine->service.main_search().nodes()) + ",\"ms\":" + std::to_string(now - progress.start) + '}';
   tobrik_report(1, json.c_str());
 }
 
@@ -456,7 +455,7 @@ int64_t page_clock() {
 
 // Hands each finished iteration and the start of each root move's search to the page, and
 // stops the search once an iteration has proven a mate as deep as it goes.
-class Reporter : public SearchObserver {
+class Reporter : public EngineObserver {
  public:
   void iteration_done(const Iteration& r) override {
     // Iterations that end before the search's next look at the clock after a proven mate
@@ -464,7 +463,7 @@ class Reporter : public SearchObserver {
     if (mate_stop) return;
     depth = r.depth;
     const RootLine only_move{r.score, 1, {r.best_move}};
-    const LineText line = line_text(engine->pos, engine->table, r.line_count > 0 ? r.lines[0] : only_move, r.depth);
+    const LineText line = line_text(engine->pos, engine->service.table(), r.line_count > 0 ? r.lines[0] : only_move, r.depth);
     const int64_t ms = r.elapsed > 0 ? r.elapsed : 0;
     const uint64_t nps = ms > 0 ? r.nodes * 1000 / static_cast<uint64_t>(ms) : 0;
     const std::string json = "{\"depth\":" + std::to_string(r.depth) + ',' + score_json(r.score) +
@@ -477,7 +476,7 @@ class Reporter : public SearchObserver {
       // Deeper iterations can find neither a shorter mate nor a longer defence. The next one
       // stops at its first look at the clock and the move of this one is played.
       mate_stop = true;
-      engine->search->request_stop();
+      engine->service.stop();
     }
   }
   void root_move_started(int32_t d, Move m, int number) override {
@@ -486,10 +485,13 @@ class Reporter : public SearchObserver {
     progress.move = m;
     progress.searching = true;
     // A new best move is told at once (a stop now would play it), and so is the first.
-    if (engine->search->move_a_stop_plays() != progress.best) report_progress(now_ms());
+    if (engine->service.main_search().move_a_stop_plays() != progress.best) report_progress(now_ms());
   }
+  void search_ended(const Searcher&, Move m) override { played = m; }
+  void answer_due() override {}
   int32_t depth = 0;
   bool mate_stop = false;
+  Move played = 0;
 };
 
 }  // namespace
@@ -538,10 +540,12 @@ const char* tobrik_search(int variant, const char* fen, const char* moves, int m
   const Game g = replay(pos, variant, fen, moves);
   if (!g.error.empty()) return error_reply(g.error);
   if (legal_moves(pos).empty()) return error_reply("the side to move has no legal move");
-  engine->table.clear();
-  engine->search->clear_history();
-  engine->search->clear_stop_request();
-  SearchLimits limits;
+  // The modern search (as tobrik-uci's by default), on the engine's table.
+  engine->service.set_kind(SearchKind::MODERN);
+  engine->service.set_clock(page_clock);
+  engine->service.table().clear();
+  EngineGo request;
+  SearchLimits& limits = request.limits;
   if (depth > 0) {
     limits.depth = depth < MAX_SEARCH_DEPTH ? depth : MAX_SEARCH_DEPTH;
     if (movetime_ms > 0) limits.time_limit = movetime_ms;
@@ -561,13 +565,14 @@ const char* tobrik_search(int variant, const char* fen, const char* moves, int m
   progress.start = start;
   progress.next = start + PROGRESS_MS;
   progress.of = static_cast<int>(legal_moves(pos).size());
-  const Move m = engine->search->run(pos, limits, &reporter);
+  engine->service.go(pos, request, &reporter);  // on this thread: it returns with the move
   progress.searching = false;
-  engine->search->clear_stop_request();
+  const Move m = reporter.played;
   const int64_t ms = now_ms() - start;
   if (m == 0) return error_reply("the search found no move");
   return give("{\"ok\":true,\"best\":" + quoted(move_text(pos, m)) + ",\"san\":" + quoted(san_of(pos, m)) + ',' +
-              score_json(engine->search->last_score()) + ",\"nodes\":" + std::to_string(engine->search->nodes()) +
+              score_json(engine->service.main_search().last_score()) + ",\"nodes\":" +
+              std::to_string(engine->service.main_search().nodes()) +
               ",\"ms\":" + std::to_string(ms) + ",\"depth\":" + std::to_string(reporter.depth) +
               ",\"mate_stop\":" + (reporter.mate_stop ? "true" : "false") + '}');
 }
@@ -590,9 +595,6 @@ namespace {
 // Milliseconds kept back on every move for the page's own delays (the worker's messages and
 // the board's drawing): tobrik-uci's default Move Overhead.
 constexpr int64_t PLAY_MOVE_OVERHEAD_MS = 30;
-
-// The modern search of tobrik_play, made at its first call; it shares the engine's table.
-std::unique_ptr<modern::ModernSearch> play_search;
 
 // Whether a rating plays below full strength.
 bool below_full_strength(int elo) { return elo > 0 && elo < modern::MAX_LEVEL_ELO; }
@@ -622,13 +624,13 @@ SearchLimits play_limits(const Position& pos, int movetime_ms, int depth, int cl
 
 // Reports the iterations and progress of tobrik_play's search as the page's Reporter does,
 // and keeps the last finished iteration's best lines for the level's choice.
-class PlayReporter : public SearchObserver {
+class PlayReporter : public EngineObserver {
  public:
   PlayReporter(Position& pos, int64_t start, int of) : pos_(pos), start_(start), next_(start + PROGRESS_MS), of_(of) {}
   void iteration_done(const Iteration& r) override {
     depth = r.depth;
     const RootLine only_move{r.score, 1, {r.best_move}};
-    const LineText line = line_text(pos_, engine->table, r.line_count > 0 ? r.lines[0] : only_move, r.depth);
+    const LineText line = line_text(pos_, engine->service.table(), r.line_count > 0 ? r.lines[0] : only_move, r.depth);
     const int64_t ms = r.elapsed > 0 ? r.elapsed : 0;
     const uint64_t nps = ms > 0 ? r.nodes * 1000 / static_cast<uint64_t>(ms) : 0;
     const std::string json = "{\"depth\":" + std::to_string(r.depth) + ',' + score_json(r.score) +
@@ -648,10 +650,14 @@ class PlayReporter : public SearchObserver {
         "{\"depth\":" + std::to_string(d) + ",\"number\":" + std::to_string(number) + ",\"of\":" + std::to_string(of_) +
         ",\"move\":" + quoted(san_of(pos_, m)) + ",\"move_uci\":" + quoted(move_text(pos_, m)) +
         ",\"best\":" + quoted(san_of(pos_, best_)) + ",\"best_uci\":" + quoted(move_text(pos_, best_)) +
-        ",\"nodes\":" + std::to_string(play_search->nodes()) + ",\"ms\":" + std::to_string(now - start_) + '}';
+        ",\"nodes\":" + std::to_string(engine->service.main_search().nodes()) + ",\"ms\":" +
+        std::to_string(now - start_) + '}';
     tobrik_report(1, json.c_str());
   }
+  void search_ended(const Searcher&, Move m) override { played = m; }
+  void answer_due() override {}
   int32_t depth = 0;
+  Move played = 0;
   RootLine kept[modern::MAX_LEVEL_LINES];
   int kept_count = 0;
 
@@ -679,14 +685,13 @@ const char* tobrik_play(int variant, const char* fen, const char* moves, int elo
   if (!g.error.empty()) return error_reply(g.error);
   const std::vector<Move> legal = legal_moves(pos);
   if (legal.empty()) return error_reply("the side to move has no legal move");
-  if (!play_search) {
-    play_search = std::make_unique<modern::ModernSearch>(engine->table);
-    play_search->set_clock(now_ms);
-  }
-  engine->table.clear();
-  play_search->clear_history();
-  play_search->clear_stop_request();
-  SearchLimits limits = play_limits(pos, movetime_ms, depth, clock_ms, increment_ms);
+  // The modern search, on the engine's table.
+  engine->service.set_kind(SearchKind::MODERN);
+  engine->service.set_clock(now_ms);
+  engine->service.table().clear();
+  EngineGo request;
+  SearchLimits& limits = request.limits;
+  limits = play_limits(pos, movetime_ms, depth, clock_ms, increment_ms);
   const bool at_level = below_full_strength(elo);
   const modern::LevelParameters level = modern::level_parameters(at_level ? elo : modern::MAX_LEVEL_ELO);
   if (at_level) {
@@ -699,10 +704,10 @@ const char* tobrik_play(int variant, const char* fen, const char* moves, int elo
   limits.root_reversible_plies = g.halfmove;
   const int64_t start = now_ms();
   PlayReporter reporter(pos, start, static_cast<int>(legal.size()));
-  Move m = play_search->run(pos, limits, &reporter);
-  play_search->clear_stop_request();
+  engine->service.go(pos, request, &reporter);  // on this thread: it returns with the move
+  Move m = reporter.played;
   if (m == 0) return error_reply("the search found no move");
-  int32_t score = play_search->last_score();
+  int32_t score = engine->service.main_search().last_score();
   if (at_level && reporter.kept_count > 1) {
     const int chosen = modern::level_choice(reporter.kept, reporter.kept_count, level, level_draw(seed, pos.ply()));
     if (chosen > 0 && chosen < reporter.kept_count) {
@@ -712,7 +717,7 @@ const char* tobrik_play(int variant, const char* fen, const char* moves, int elo
   }
   const int64_t ms = now_ms() - start;
   return give("{\"ok\":true,\"best\":" + quoted(move_text(pos, m)) + ",\"san\":" + quoted(san_of(pos, m)) + ',' +
-              score_json(score) + ",\"nodes\":" + std::to_string(play_search->nodes()) + ",\"ms\":" +
+              score_json(score) + ",\"nodes\":" + std::to_string(engine->service.main_search().nodes()) + ",\"ms\":" +
               std::to_string(ms) + ",\"depth\":" + std::to_string(reporter.depth) +
               ",\"mate_stop\":false,\"elo\":" + std::to_string(at_level ? elo : 0) + '}');
 }

@@ -70,11 +70,11 @@ class ModernSearch final : public Searcher {
     retimed_.store(false, std::memory_order_relaxed);
   }
   void clear_history() override;
-  void set_clock(Clock clock) { clock_ = clock; }
+  void set_clock(Clock clock) override { clock_ = clock; }
   // The move a stop would play now (with stop_plays_current_best and one line): the running
   // iteration's best once a root move has raised its window, else the first root move, the
   // last iteration's best.
-  Move move_a_stop_plays() const { return current_best_ ? current_best_ : root_[0].move; }
+  Move move_a_stop_plays() const override { return current_best_ ? current_best_ : root_[0].move; }
 
  private:
   struct RootMove {

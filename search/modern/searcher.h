@@ -27,6 +27,11 @@ class Searcher {
   virtual void request_stop() = 0;
   virtual void clear_stop_request() = 0;
   virtual void clear_history() = 0;
+  // The clock the search reads (clock_ms unless told).
+  virtual void set_clock(Clock clock) = 0;
+  // The move a stop would play now, as far as the search's own thread (its observer, its
+  // clock) can tell.
+  virtual Move move_a_stop_plays() const = 0;
 };
 
 // The classic search behind that face, untouched.
@@ -47,6 +52,9 @@ class ClassicSearcher final : public Searcher {
   void request_stop() override { search_.request_stop(); }
   void clear_stop_request() override { search_.clear_stop_request(); }
   void clear_history() override { search_.clear_history(); }
+  void set_clock(Clock clock) override { search_.set_clock(clock); }
+  // The first of the root moves as the search keeps them.
+  Move move_a_stop_plays() const override { return search_.root_moves()[0].move; }
 
  private:
   Search search_;
