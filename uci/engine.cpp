@@ -1,7 +1,6 @@
 #include "uci/engine.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cctype>
 #include <cerrno>
@@ -21,11 +20,9 @@
 #include "position/attacks.h"
 #include "position/capacity.h"
 #include "position/movegen.h"
-#include "position/perft.h"
 #include "position/position.h"
-#include "search/modern/level.h"
-#include "search/modern/modern_search.h"
 #include "search/engine_service.h"
+#include "search/modern/level.h"
 #include "search/modern/searcher.h"
 #include "search/search.h"
 #include "search/table.h"

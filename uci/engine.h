@@ -1,4 +1,4 @@
-// Tobrik over the UCI protocol: the command reader and the search thread.
+// Tobrik over the UCI protocol: the command reader; the searches run under the engine service.
 #pragma once
 
 #include <cstdio>
@@ -17,8 +17,9 @@ constexpr int LINE_ROOM = 65536;
 
 struct Engine;
 
-// The memory of an engine (its table, searches and buffers), kept from one run to the next
-// so that a caller that runs many short sessions does not allocate it for each.
+// The memory of an engine (its engine service, with the table, the searches and their threads,
+// and its buffers), kept from one run to the next so that a caller that runs many short
+// sessions does not allocate it for each.
 class EngineMemory {
  public:
   EngineMemory();
