@@ -69,14 +69,6 @@ uint8_t sound_ep_square(const uint8_t (&board)[64], int side_to_move, uint8_t sq
 
 }  // namespace
 
-Position::Position() {
-  for (uint8_t& square : board_) square = EMPTY;
-  for (auto& row : values_)
-    for (int32_t& v : row) v = 0;
-  sync_board_sets();
-  keys_[0] = key();
-}
-
 bool Position::set_up(const char* text) {
   const unsigned char* c = reinterpret_cast<const unsigned char*>(text);
   while (std::isspace(*c)) c++;
@@ -112,52 +104,6 @@ bool Position::set_up(const char* text) {
   sync_board_sets();
   give_move_to(side);
   return true;
-}
-
-void Position::give_move_to(int side) {
-  ply_ = side;
-  undo_count_ = 0;
-  keys_[ply_] = key();
-}
-
-void Position::set_square_values(const SquareValues& values) {
-  for (int p = 0; p < PIECE_CODES; p++)
-    for (int s = 0; s < 64; s++) values_[p][s] = values[p][s];
-  sync_board_sets();
-}
-
-void Position::sync_board_sets() {
-  for (Bitboard& b : piece_squares_) b = 0;
-  colour_squares_[0] = colour_squares_[1] = colour_squares_[2] = 0;
-  piece_key_ = 0;
-  value_sum_ = 0;
-  for (int s = 0; s < 64; s++) {
-    const uint8_t p = board_[s];
-    piece_squares_[p] |= bit(s);
-    colour_squares_[colour_of[p]] |= bit(s);
-    if (p == EMPTY) continue;
-    piece_key_ ^= both_keys[p][s];
-    value_sum_ += values_[p][s];
-  }
-}
-
-bool Position::sets_match_board() const {
-  Bitboard squares[PIECE_CODES] = {}, colours[2] = {};
-  uint64_t key = 0;
-  int32_t sum = 0;
-  for (int s = 0; s < 64; s++) {
-    const uint8_t p = board_[s];
-    if (p == EMPTY) continue;
-    if (p > BLACK_PAWN) return false;
-    squares[p] |= bit(s);
-    colours[colour_of[p]] |= bit(s);
-    key ^= both_keys[p][s];
-    sum += values_[p][s];
-  }
-  for (int p = 1; p < PIECE_CODES; p++)
-    if (squares[p] != piece_squares_[p]) return false;
-  return colours[0] == colour_squares_[0] && colours[1] == colour_squares_[1] && key == piece_key_ &&
-         sum == value_sum_;
 }
 
 }  // namespace tobrik
