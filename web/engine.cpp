@@ -717,3 +717,70 @@ const char* tobrik_play(int variant, const char* fen, const char* moves, int elo
               ",\"mate_stop\":false,\"elo\":" + std::to_string(at_level ? elo : 0) + '}');
 }
 // ---- end of play at a level and on a clock ----------------------------------------------
+
+// ---- Analysis ---------------------------------------------------------------------------
+// tobrik_analyse(variant, fen, moves, lines, seed)
+//   analyses the position without playing: the modern search (tobrik_play's) with its best
+//   `lines` root moves (1 to MAX_ANALYSIS_LINES), depth after depth as far as the search goes,
+//   with no time limit: the page ends it by dropping its worker. Each finished iteration is
+//   reported (tobrik_report, kind 2) as {depth, nodes, ms, lines: [{score, mate, pv, pv_uci}]},
+//   the best line first, scores from the side to move's view. The reply, once the search
+//   has gone as deep as it can: {ok, depth}.
+TOBRIK_EXPORT const char* tobrik_analyse(int variant, const char* fen, const char* moves, int lines, int seed);
+
+namespace {
+
+// The most lines an analysis shows.
+constexpr int MAX_ANALYSIS_LINES = 5;
+
+// Reports every finished iteration of an analysis with all its lines.
+class AnalysisReporter : public SearchObserver {
+ public:
+  explicit AnalysisReporter(Position& pos) : pos_(pos) {}
+  void iteration_done(const Iteration& r) override {
+    depth = r.depth;
+    const RootLine only_move{r.score, 1, {r.best_move}};
+    const int count = r.line_count > 0 ? r.line_count : 1;
+    std::string lines = "[";
+    for (int k = 0; k < count; k++) {
+      const RootLine& root = r.line_count > 0 ? r.lines[k] : only_move;
+      const LineText line = line_text(pos_, engine->table, root, r.depth);
+      if (k) lines += ',';
+      lines += '{' + score_json(root.score) + ",\"pv\":" + list_json(line.san) + ",\"pv_uci\":" + list_json(line.uci) + '}';
+    }
+    const std::string json = "{\"depth\":" + std::to_string(r.depth) + ",\"nodes\":" + std::to_string(r.nodes) +
+                             ",\"ms\":" + std::to_string(r.elapsed > 0 ? r.elapsed : 0) + ",\"lines\":" + lines + "]}";
+    tobrik_report(2, json.c_str());
+  }
+  int32_t depth = 0;
+
+ private:
+  Position& pos_;
+};
+
+}  // namespace
+
+const char* tobrik_analyse(int variant, const char* fen, const char* moves, int lines, int seed) {
+  Position& pos = position();
+  const Game g = replay(pos, variant, fen, moves);
+  if (!g.error.empty()) return error_reply(g.error);
+  if (legal_moves(pos).empty()) return error_reply("the side to move has no legal move");
+  if (!play_search) {
+    play_search = std::make_unique<modern::ModernSearch>(engine->table);
+    play_search->set_clock(now_ms);
+  }
+  engine->table.clear();
+  play_search->clear_history();
+  play_search->clear_stop_request();
+  SearchLimits limits;
+  limits.depth = MAX_SEARCH_DEPTH;
+  limits.multi_pv = std::clamp(lines, 1, MAX_ANALYSIS_LINES);
+  limits.collect_lines = true;
+  limits.noise_seed = static_cast<uint32_t>(seed);
+  limits.root_reversible_plies = g.halfmove;
+  AnalysisReporter reporter(pos);
+  play_search->run(pos, limits, &reporter);
+  play_search->clear_stop_request();
+  return give("{\"ok\":true,\"depth\":" + std::to_string(reporter.depth) + '}');
+}
+// ---- end of analysis --------------------------------------------------------------------
