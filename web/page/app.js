@@ -158,6 +158,7 @@ function play(uci) {
   $("offer-answer").textContent = ""
   if (game.clock && game.info) moveMade(game.info.turn)
   game.moves.push(uci)
+  if (game.clock) keepClockAt(game.moves.length)
   refresh()
 }
 
@@ -360,6 +361,7 @@ function takeBack() {
   do {
     game.moves.pop()
   } while (game.moves.length > 0 && sideToMoveAfter(game.moves.length) !== game.human)
+  clocksBackTo(game.moves.length)
   clearThinking()
   refresh()
 }
@@ -528,6 +530,7 @@ function takeBackToView() {
   game.ended = null
   if (game.clock) stopClock()
   game.moves = game.moves.slice(0, ply)
+  clocksBackTo(ply)
   clearThinking()
   refresh()
 }
@@ -921,7 +924,8 @@ function newClock(control) {
   const m = /^(\d+)\+(\d+)$/.exec(control || "")
   if (!m) return null
   const base = Number(m[1]) * 60000
-  return {base, increment: Number(m[2]) * 1000, left: {w: base, b: base}, running: null, since: 0, flagged: null}
+  return {base, increment: Number(m[2]) * 1000, left: {w: base, b: base}, running: null, since: 0, flagged: null,
+    at: [{w: base, b: base}]}
 }
 
 const other = (side) => (side === "w" ? "b" : "w")
@@ -948,6 +952,27 @@ function runClock(side) {
   stopClock()
   c.running = side
   c.since = performance.now()
+  showClocks()
+}
+
+// The clocks as they stood when the game reached this many half-moves, for a take-back.
+function keepClockAt(length) {
+  const c = game.clock
+  if (!Array.isArray(c.at)) c.at = []
+  c.at.length = Math.min(c.at.length, length)
+  c.at[length] = {w: c.left.w, b: c.left.b}
+}
+
+// A take-back to this many half-moves: the clocks as they stood then (a flag that fell after
+// it is lifted), or as they are when the page does not know them.
+function clocksBackTo(length) {
+  const c = game.clock
+  if (!c) return
+  c.flagged = null
+  const then = Array.isArray(c.at) ? c.at[length] : null
+  if (then && Number.isFinite(then.w) && Number.isFinite(then.b)) c.left = {w: then.w, b: then.b}
+  else if (c.left.w <= 0 || c.left.b <= 0) c.left = {w: Math.max(c.left.w, 1000), b: Math.max(c.left.b, 1000)}
+  if (Array.isArray(c.at)) c.at.length = Math.min(c.at.length, length + 1)
   showClocks()
 }
 
