@@ -581,7 +581,10 @@ const char* tobrik_search(int variant, const char* fen, const char* moves, int m
 //   plans "go wtime ... winc ..." (uci/time_control.h); otherwise movetime_ms and depth as
 //   tobrik_search takes them. The reply is tobrik_search's, with elo (the level played, 0
 //   for full strength); iterations and progress are reported as there (progress: best and
-//   best_uci are the last finished iteration's best move).
+//   best_uci are the last finished iteration's best move, at a level its choice). At a level
+//   an iteration's report also gives choice and choice_uci: the move the level's choice takes
+//   among that iteration's lines, which the reply plays when the search ends after it (and
+//   the page plays on Move now).
 TOBRIK_EXPORT const char* tobrik_play(int variant, const char* fen, const char* moves, int elo, int movetime_ms,
                                       int depth, int clock_ms, int increment_ms, int seed);
 
@@ -625,8 +628,23 @@ SearchLimits play_limits(const Position& pos, int movetime_ms, int depth, int cl
 class PlayReporter : public SearchObserver {
  public:
   PlayReporter(Position& pos, int64_t start, int of) : pos_(pos), start_(start), next_(start + PROGRESS_MS), of_(of) {}
+  // At a level: its parameters and its draw, for the choice each iteration reports.
+  void choose_at(const modern::LevelParameters& level, uint32_t draw) {
+    level_ = level;
+    draw_ = draw;
+    at_level_ = true;
+  }
+  // The move the level's choice takes among the lines kept, or 0 when there is no choice.
+  Move level_move() const {
+    if (!at_level_ || kept_count < 2) return 0;
+    const int chosen = modern::level_choice(kept, kept_count, level_, draw_);
+    return chosen > 0 && chosen < kept_count ? kept[chosen].moves[0] : kept[0].moves[0];
+  }
   void iteration_done(const Iteration& r) override {
     depth = r.depth;
+    kept_count = std::min(r.line_count, modern::MAX_LEVEL_LINES);
+    for (int k = 0; k < kept_count; k++) kept[k] = r.lines[k];
+    const Move choice = level_move();
     const RootLine only_move{r.score, 1, {r.best_move}};
     const LineText line = line_text(pos_, engine->table, r.line_count > 0 ? r.lines[0] : only_move, r.depth);
     const int64_t ms = r.elapsed > 0 ? r.elapsed : 0;
@@ -634,11 +652,13 @@ class PlayReporter : public SearchObserver {
     const std::string json = "{\"depth\":" + std::to_string(r.depth) + ',' + score_json(r.score) +
                              ",\"ms\":" + std::to_string(ms) + ",\"nodes\":" + std::to_string(r.nodes) +
                              ",\"nps\":" + std::to_string(nps) + ",\"pv\":" + list_json(line.san) +
-                             ",\"pv_uci\":" + list_json(line.uci) + '}';
+                             ",\"pv_uci\":" + list_json(line.uci) +
+                             (choice ? ",\"choice\":" + quoted(san_of(pos_, choice)) +
+                                           ",\"choice_uci\":" + quoted(move_text(pos_, choice))
+                                     : std::string()) +
+                             '}';
     tobrik_report(0, json.c_str());
-    best_ = r.best_move;
-    kept_count = std::min(r.line_count, modern::MAX_LEVEL_LINES);
-    for (int k = 0; k < kept_count; k++) kept[k] = r.lines[k];
+    best_ = choice ? choice : r.best_move;
   }
   void root_move_started(int32_t d, Move m, int number) override {
     const int64_t now = now_ms();
@@ -660,6 +680,9 @@ class PlayReporter : public SearchObserver {
   int64_t start_, next_;
   int of_;
   Move best_ = 0;
+  modern::LevelParameters level_{};
+  uint32_t draw_ = 0;
+  bool at_level_ = false;
 };
 
 // The level's draw among its lines: the same game seed and position give the same choice.
@@ -699,6 +722,7 @@ const char* tobrik_play(int variant, const char* fen, const char* moves, int elo
   limits.root_reversible_plies = g.halfmove;
   const int64_t start = now_ms();
   PlayReporter reporter(pos, start, static_cast<int>(legal.size()));
+  if (at_level) reporter.choose_at(level, level_draw(seed, pos.ply()));
   Move m = play_search->run(pos, limits, &reporter);
   play_search->clear_stop_request();
   if (m == 0) return error_reply("the search found no move");

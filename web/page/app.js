@@ -271,7 +271,7 @@ async function think() {
         if (!current()) return
         showIteration(iteration, startPly)
         showEval(whiteScore(iteration, startPly % 2 === 1))
-        knowBest(iteration.pv_uci[0], iteration.pv[0])
+        knowBest(iteration.choice_uci || iteration.pv_uci[0], iteration.choice || iteration.pv[0])
       },
       progress: (progress) => {
         if (!current()) return
@@ -323,7 +323,7 @@ function moveNow() {
   $("move-now").disabled = true
   const where = p ? ` after ${seconds(p.ms)}, in depth ${p.depth} (at move ${p.number} of ${p.of}), ` +
     `${p.nodes.toLocaleString("en")} nodes` : ""
-  showPlayed(`Moved now: ${move.san}, the best found${where}.`, "move-now", {best: move.uci, ms: p ? p.ms : undefined})
+  showPlayed(`Moved now: ${move.san}, ${searchBounds && searchBounds.elo ? "the level's choice among the lines" : "the best"} found${where}.`, "move-now", {best: move.uci, ms: p ? p.ms : undefined})
   play(move.uci)
 }
 

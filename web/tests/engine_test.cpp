@@ -397,3 +397,33 @@ TEST(WebPlay, TheClockGivesTheMoveItsTime) {
   const std::string inc = tobrik_play(0, START, "", 0, 0, 0, 6000, 2000, 3);
   EXPECT_GT(number_of(inc, "ms"), 208 + 10 * 4) << inc;
 }
+
+// At a level each iteration names the level's choice among its lines (what Move now plays),
+// and the move played is the last finished iteration's choice; over a few seeds the choice is
+// now and then not the search's best move. Both variants, to a fixed depth: no clock in it.
+TEST(WebPlay, EachIterationNamesTheLevelsChoice) {
+  static std::vector<std::string> iterations;
+  tobrik_iteration_listener = [](const char* json) { iterations.push_back(json); };
+  int other_than_best = 0;
+  for (const int variant : {0, 1}) {
+    for (int seed = 1; seed <= 8; seed++) {
+      iterations.clear();
+      const std::string s = tobrik_play(variant, START, "e2e4 e7e5", 800, 0, 6, -1, 0, seed);
+      ASSERT_EQ(field(s, "ok"), "true") << s;
+      ASSERT_FALSE(iterations.empty());
+      for (const std::string& it : iterations) ASSERT_NE(field(it, "choice_uci"), "<no choice_uci>") << it;
+      EXPECT_EQ(field(iterations.back(), "choice_uci"), field(s, "best")) << variant << ' ' << seed << ' ' << s;
+      const std::string pv = field(iterations.back(), "pv_uci");
+      other_than_best += pv.compare(1, field(s, "best").size(), field(s, "best")) != 0;
+    }
+  }
+  tobrik_iteration_listener = nullptr;
+  EXPECT_GT(other_than_best, 0);
+  // At full strength there is no choice to name.
+  iterations.clear();
+  tobrik_iteration_listener = [](const char* json) { iterations.push_back(json); };
+  tobrik_play(0, START, "", 0, 0, 3, -1, 0, 1);
+  tobrik_iteration_listener = nullptr;
+  ASSERT_FALSE(iterations.empty());
+  EXPECT_EQ(field(iterations.back(), "choice_uci"), "<no choice_uci>");
+}
