@@ -762,12 +762,22 @@ async function startAnalysis() {
     return
   }
   const startPly = plyOfStart() + moves.length
+  // The search goes no deeper than one iteration with a single legal move: the position
+  // after it is analysed, and the move put in front of each of its lines.
+  const forced = info.moves.length === 1 ? info.moves[0] : null
+  if (forced) {
+    const after = await engine.game(game.variant, game.startFen, [...moves, forced.uci])
+    if (run !== analysis.run || !after.ok) return
+    if (after.moves.length === 0) {
+      $("analysis-status").textContent = `The only legal move, ${forced.san}, ends the game.`
+      return
+    }
+  }
   $("analysis-status").textContent = "Analysing…"
   let reply
   try {
-    reply = await engine.analyse(game.variant, game.startFen, moves, ANALYSIS_LINES, ANALYSIS_SEED, {
-      analysis: (a) => { if (run === analysis.run) showAnalysis(a, startPly) }
-    })
+    reply = await engine.analyse(game.variant, game.startFen, forced ? [...moves, forced.uci] : moves, ANALYSIS_LINES,
+      ANALYSIS_SEED, {analysis: (a) => { if (run === analysis.run) showAnalysis(a, startPly, forced) }})
   } catch (e) {
     if (e instanceof Cancelled) return
     reply = {ok: false, error: e.message}
@@ -778,9 +788,16 @@ async function startAnalysis() {
 }
 
 // One finished depth of the analysis: its lines, the best first, scores from White's side.
-function showAnalysis(a, startPly) {
+// After a forced move (the only legal one): the analysis of the position after it, the move
+// put in front.
+function showAnalysis(a, startPly, forced = null) {
   const list = $("analysis-lines")
   list.textContent = ""
+  if (forced) {
+    a = {...a, depth: a.depth + 1, lines: a.lines.slice(0, 1).map((l) => ({...l, score: -l.score,
+      mate: l.mate === null ? null : l.mate > 0 ? -l.mate : -l.mate + 1,
+      pv: [forced.san, ...l.pv], pv_uci: [forced.uci, ...l.pv_uci]}))}
+  }
   list.dataset.depth = String(a.depth)
   const black = startPly % 2 === 1
   for (const line of a.lines) {

@@ -176,6 +176,33 @@ describe("a game from its PGN, analysed", {timeout: 300000}, () => {
   }
 })
 
+describe("a pasted FEN, analysed", {timeout: 300000}, () => {
+  // The player on the side to move, so that the engine does not move first.
+  for (const [variant, fen, lines] of [
+    ["chess", "k7/8/8/8/8/8/8/1R5K b - - 0 1", 1],
+    ["knightmate", "rnb1k1nr/1p2b2p/3pppp1/p1p2P2/q1P1P1P1/3R4/1P1PB2P/1NBQK1NR w Kkq - 0 1", 3]]) {
+    test(`${variant}: ${lines === 1 ? "a position with one legal move shows one line" : "three lines, each legal"}`, async () => {
+      await page.select("#variant", variant)
+      await page.select("#colour", fen.split(" ")[1])
+      await page.$eval("#fen-input", (e, f) => { e.value = f }, fen)
+      await page.click("#setup")
+      await page.waitForFunction((f) => document.getElementById("status").dataset.state === "your-move" &&
+        document.getElementById("fen").value.split(" ")[1] === f.split(" ")[1] &&
+        document.querySelectorAll("#moves .move[data-uci]").length === 0, {timeout: 30000}, fen)
+      const shownFen = await page.$eval("#fen", (e) => e.value)
+      await page.click("#analyse")
+      const shown = await analysedTo(shownFen, 4, lines)
+      await checkLines(variant, fen, [], shown, fen.split(" ")[1] === "w")
+      if (lines === 1) {
+        assert.equal(shown.lines[0].pv[0], "a8a7")
+        assert.match(await page.$eval("#analysis-status", (e) => e.textContent), /\(one legal move\)/)
+      }
+      await page.click("#analyse")
+      assert.equal(await page.$eval("#status", (e) => e.dataset.state), "your-move")
+    })
+  }
+})
+
 describe("play offline", {timeout: 300000}, () => {
   test("after the first visit the page starts and plays with its server gone, in both variants", async () => {
     const own = await serve()
