@@ -76,8 +76,10 @@ EM_JS(void, tobrik_report, (int kind, const char* json), {
 // Outside the browser (the native tests) the reports go to whoever listens here.
 void (*tobrik_iteration_listener)(const char* json);
 void (*tobrik_progress_listener)(const char* json);
+void (*tobrik_analysis_listener)(const char* json);
 void tobrik_report(int kind, const char* json) {
-  void (*listener)(const char*) = kind == 0 ? tobrik_iteration_listener : tobrik_progress_listener;
+  void (*listener)(const char*) =
+      kind == 0 ? tobrik_iteration_listener : kind == 1 ? tobrik_progress_listener : tobrik_analysis_listener;
   if (listener) listener(json);
 }
 // And they may give the page's search a clock of their own, which the reports read too.

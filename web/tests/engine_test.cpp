@@ -20,6 +20,7 @@ extern "C" const char* tobrik_play(int variant, const char* fen, const char* mov
                                    int clock_ms, int increment_ms, int seed);
 extern void (*tobrik_iteration_listener)(const char* json);
 extern void (*tobrik_progress_listener)(const char* json);
+extern void (*tobrik_analysis_listener)(const char* json);
 extern int64_t (*tobrik_test_clock)();
 
 namespace {
@@ -426,4 +427,35 @@ TEST(WebPlay, EachIterationNamesTheLevelsChoice) {
   tobrik_iteration_listener = nullptr;
   ASSERT_FALSE(iterations.empty());
   EXPECT_EQ(field(iterations.back(), "choice_uci"), "<no choice_uci>");
+}
+
+extern "C" const char* tobrik_analyse(int variant, const char* fen, const char* moves, int lines, int seed);
+
+// Analysis: every finished depth reports the best lines (as many as asked for, as far as there
+// are legal moves), each with its score and its line from the position, best first; a game
+// that is over or a move that is not legal is refused.
+TEST(WebAnalyse, ReportsItsLinesDepthAfterDepth) {
+  static std::vector<std::string> reports;
+  tobrik_analysis_listener = [](const char* json) { reports.push_back(json); };
+  // Bare kings: searched out quickly to the deepest depth; White's king has three moves.
+  const std::string s = tobrik_analyse(0, "7k/8/8/8/8/8/8/K7 w - - 0 1", "", 3, 1);
+  tobrik_analysis_listener = nullptr;
+  ASSERT_EQ(field(s, "ok"), "true") << s;
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(number_of(s, "depth"), number_of(reports.back(), "depth"));
+  for (size_t i = 0; i < reports.size(); i++) {
+    const std::string& r = reports[i];
+    EXPECT_EQ(number_of(r, "depth"), static_cast<int>(i) + 1) << r;
+    EXPECT_EQ(count_of(r, "\"pv_uci\":[\"a1"), 3) << r;
+    for (const char* first : {"a1a2", "a1b1", "a1b2"}) EXPECT_NE(r.find(std::string("[\"") + first), std::string::npos) << r;
+  }
+  // Two lines asked for, two given.
+  reports.clear();
+  tobrik_analysis_listener = [](const char* json) { reports.push_back(json); };
+  tobrik_analyse(0, "7k/8/8/8/8/8/8/K7 w - - 0 1", "", 2, 1);
+  tobrik_analysis_listener = nullptr;
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(count_of(reports.back(), "\"pv_uci\""), 2);
+  EXPECT_EQ(field(tobrik_analyse(0, START, "f2f3 e7e5 g2g4 d8h4", 3, 1), "ok"), "false");
+  EXPECT_EQ(field(tobrik_analyse(1, START, "e2e5", 3, 1), "ok"), "false");
 }
