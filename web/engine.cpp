@@ -76,8 +76,10 @@ EM_JS(void, tobrik_report, (int kind, const char* json), {
 // Outside the browser (the native tests) the reports go to whoever listens here.
 void (*tobrik_iteration_listener)(const char* json);
 void (*tobrik_progress_listener)(const char* json);
+void (*tobrik_analysis_listener)(const char* json);
 void tobrik_report(int kind, const char* json) {
-  void (*listener)(const char*) = kind == 0 ? tobrik_iteration_listener : tobrik_progress_listener;
+  void (*listener)(const char*) =
+      kind == 0 ? tobrik_iteration_listener : kind == 1 ? tobrik_progress_listener : tobrik_analysis_listener;
   if (listener) listener(json);
 }
 // And they may give the page's search a clock of their own, which the reports read too.
@@ -586,7 +588,10 @@ const char* tobrik_search(int variant, const char* fen, const char* moves, int m
 //   plans "go wtime ... winc ..." (uci/time_control.h); otherwise movetime_ms and depth as
 //   tobrik_search takes them. The reply is tobrik_search's, with elo (the level played, 0
 //   for full strength); iterations and progress are reported as there (progress: best and
-//   best_uci are the last finished iteration's best move).
+//   best_uci are the last finished iteration's best move, at a level its choice). At a level
+//   an iteration's report also gives choice and choice_uci: the move the level's choice takes
+//   among that iteration's lines, which the reply plays when the search ends after it (and
+//   the page plays on Move now).
 TOBRIK_EXPORT const char* tobrik_play(int variant, const char* fen, const char* moves, int elo, int movetime_ms,
                                       int depth, int clock_ms, int increment_ms, int seed);
 
@@ -627,8 +632,23 @@ SearchLimits play_limits(const Position& pos, int movetime_ms, int depth, int cl
 class PlayReporter : public EngineObserver {
  public:
   PlayReporter(Position& pos, int64_t start, int of) : pos_(pos), start_(start), next_(start + PROGRESS_MS), of_(of) {}
+  // At a level: its parameters and its draw, for the choice each iteration reports.
+  void choose_at(const modern::LevelParameters& level, uint32_t draw) {
+    level_ = level;
+    draw_ = draw;
+    at_level_ = true;
+  }
+  // The move the level's choice takes among the lines kept, or 0 when there is no choice.
+  Move level_move() const {
+    if (!at_level_ || kept_count < 2) return 0;
+    const int chosen = modern::level_choice(kept, kept_count, level_, draw_);
+    return chosen > 0 && chosen < kept_count ? kept[chosen].moves[0] : kept[0].moves[0];
+  }
   void iteration_done(const Iteration& r) override {
     depth = r.depth;
+    kept_count = std::min(r.line_count, modern::MAX_LEVEL_LINES);
+    for (int k = 0; k < kept_count; k++) kept[k] = r.lines[k];
+    const Move choice = level_move();
     const RootLine only_move{r.score, 1, {r.best_move}};
     const LineText line = line_text(pos_, engine->service.table(), r.line_count > 0 ? r.lines[0] : only_move, r.depth);
     const int64_t ms = r.elapsed > 0 ? r.elapsed : 0;
@@ -636,11 +656,13 @@ class PlayReporter : public EngineObserver {
     const std::string json = "{\"depth\":" + std::to_string(r.depth) + ',' + score_json(r.score) +
                              ",\"ms\":" + std::to_string(ms) + ",\"nodes\":" + std::to_string(r.nodes) +
                              ",\"nps\":" + std::to_string(nps) + ",\"pv\":" + list_json(line.san) +
-                             ",\"pv_uci\":" + list_json(line.uci) + '}';
+                             ",\"pv_uci\":" + list_json(line.uci) +
+                             (choice ? ",\"choice\":" + quoted(san_of(pos_, choice)) +
+                                           ",\"choice_uci\":" + quoted(move_text(pos_, choice))
+                                     : std::string()) +
+                             '}';
     tobrik_report(0, json.c_str());
-    best_ = r.best_move;
-    kept_count = std::min(r.line_count, modern::MAX_LEVEL_LINES);
-    for (int k = 0; k < kept_count; k++) kept[k] = r.lines[k];
+    best_ = choice ? choice : r.best_move;
   }
   void root_move_started(int32_t d, Move m, int number) override {
     const int64_t now = now_ms();
@@ -666,6 +688,9 @@ class PlayReporter : public EngineObserver {
   int64_t start_, next_;
   int of_;
   Move best_ = 0;
+  modern::LevelParameters level_{};
+  uint32_t draw_ = 0;
+  bool at_level_ = false;
 };
 
 // The level's draw among its lines: the same game seed and position give the same choice.
@@ -704,6 +729,7 @@ const char* tobrik_play(int variant, const char* fen, const char* moves, int elo
   limits.root_reversible_plies = g.halfmove;
   const int64_t start = now_ms();
   PlayReporter reporter(pos, start, static_cast<int>(legal.size()));
+  if (at_level) reporter.choose_at(level, level_draw(seed, pos.ply()));
   engine->service.go(pos, request, &reporter);  // on this thread: it returns with the move
   Move m = reporter.played;
   if (m == 0) return error_reply("the search found no move");
@@ -722,3 +748,68 @@ const char* tobrik_play(int variant, const char* fen, const char* moves, int elo
               ",\"mate_stop\":false,\"elo\":" + std::to_string(at_level ? elo : 0) + '}');
 }
 // ---- end of play at a level and on a clock ----------------------------------------------
+
+// ---- Analysis ---------------------------------------------------------------------------
+// tobrik_analyse(variant, fen, moves, lines, seed)
+//   analyses the position without playing: the modern search (tobrik_play's) with its best
+//   `lines` root moves (1 to MAX_ANALYSIS_LINES), depth after depth as far as the search goes,
+//   with no time limit: the page ends it by dropping its worker. Each finished iteration is
+//   reported (tobrik_report, kind 2) as {depth, nodes, ms, lines: [{score, mate, pv, pv_uci}]},
+//   the best line first, scores from the side to move's view. The reply, once the search
+//   has gone as deep as it can: {ok, depth}.
+TOBRIK_EXPORT const char* tobrik_analyse(int variant, const char* fen, const char* moves, int lines, int seed);
+
+namespace {
+
+// The most lines an analysis shows.
+constexpr int MAX_ANALYSIS_LINES = 5;
+
+// Reports every finished iteration of an analysis with all its lines.
+class AnalysisReporter : public EngineObserver {
+ public:
+  explicit AnalysisReporter(Position& pos) : pos_(pos) {}
+  void iteration_done(const Iteration& r) override {
+    depth = r.depth;
+    const RootLine only_move{r.score, 1, {r.best_move}};
+    const int count = r.line_count > 0 ? r.line_count : 1;
+    std::string lines = "[";
+    for (int k = 0; k < count; k++) {
+      const RootLine& root = r.line_count > 0 ? r.lines[k] : only_move;
+      const LineText line = line_text(pos_, engine->service.table(), root, r.depth);
+      if (k) lines += ',';
+      lines += '{' + score_json(root.score) + ",\"pv\":" + list_json(line.san) + ",\"pv_uci\":" + list_json(line.uci) + '}';
+    }
+    const std::string json = "{\"depth\":" + std::to_string(r.depth) + ",\"nodes\":" + std::to_string(r.nodes) +
+                             ",\"ms\":" + std::to_string(r.elapsed > 0 ? r.elapsed : 0) + ",\"lines\":" + lines + "]}";
+    tobrik_report(2, json.c_str());
+  }
+  void answer_due() override {}
+  int32_t depth = 0;
+
+ private:
+  Position& pos_;
+};
+
+}  // namespace
+
+const char* tobrik_analyse(int variant, const char* fen, const char* moves, int lines, int seed) {
+  Position& pos = position();
+  const Game g = replay(pos, variant, fen, moves);
+  if (!g.error.empty()) return error_reply(g.error);
+  if (legal_moves(pos).empty()) return error_reply("the side to move has no legal move");
+  // The modern search, on the engine's table, as tobrik_play runs it.
+  engine->service.set_kind(SearchKind::MODERN);
+  engine->service.set_clock(now_ms);
+  engine->service.table().clear();
+  EngineGo request;
+  SearchLimits& limits = request.limits;
+  limits.depth = MAX_SEARCH_DEPTH;
+  limits.multi_pv = std::clamp(lines, 1, MAX_ANALYSIS_LINES);
+  limits.collect_lines = true;
+  limits.noise_seed = static_cast<uint32_t>(seed);
+  limits.root_reversible_plies = g.halfmove;
+  AnalysisReporter reporter(pos);
+  engine->service.go(pos, request, &reporter);  // on this thread: it returns at the deepest depth
+  return give("{\"ok\":true,\"depth\":" + std::to_string(reporter.depth) + '}');
+}
+// ---- end of analysis --------------------------------------------------------------------

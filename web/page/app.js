@@ -107,7 +107,7 @@ function turnBoard(colour) {
 
 function humanToMove() {
   const info = game.info
-  return info && !thinking && game.viewPly === null && gameResult().result === "*" && info.turn === game.human
+  return info && !thinking && !analysis.on && game.viewPly === null && gameResult().result === "*" && info.turn === game.human
 }
 
 function onMoveInput(event) {
@@ -158,6 +158,7 @@ function play(uci) {
   $("offer-answer").textContent = ""
   if (game.clock && game.info) moveMade(game.info.turn)
   game.moves.push(uci)
+  if (game.clock) keepClockAt(game.moves.length)
   refresh()
 }
 
@@ -181,7 +182,7 @@ async function refresh() {
     else stopClock()
   }
   showGame()
-  if (gameResult().result === "*" && info.turn !== game.human) think()
+  if (gameResult().result === "*" && info.turn !== game.human && !analysis.on) think()
 }
 
 // The entry fields of the engine's strength: their bounds, and what the page says when it
@@ -270,7 +271,7 @@ async function think() {
         if (!current()) return
         showIteration(iteration, startPly)
         showEval(whiteScore(iteration, startPly % 2 === 1))
-        knowBest(iteration.pv_uci[0], iteration.pv[0])
+        knowBest(iteration.choice_uci || iteration.pv_uci[0], iteration.choice || iteration.pv[0])
       },
       progress: (progress) => {
         if (!current()) return
@@ -322,7 +323,7 @@ function moveNow() {
   $("move-now").disabled = true
   const where = p ? ` after ${seconds(p.ms)}, in depth ${p.depth} (at move ${p.number} of ${p.of}), ` +
     `${p.nodes.toLocaleString("en")} nodes` : ""
-  showPlayed(`Moved now: ${move.san}, the best found${where}.`, "move-now", {best: move.uci, ms: p ? p.ms : undefined})
+  showPlayed(`Moved now: ${move.san}, ${searchBounds && searchBounds.elo ? "the level's choice among the lines" : "the best"} found${where}.`, "move-now", {best: move.uci, ms: p ? p.ms : undefined})
   play(move.uci)
 }
 
@@ -348,6 +349,7 @@ function sideToMoveAfter(count) {
 }
 
 function takeBack() {
+  stopAnalysis(false)
   leaveView()
   dropHint()
   stopThinking()
@@ -359,12 +361,14 @@ function takeBack() {
   do {
     game.moves.pop()
   } while (game.moves.length > 0 && sideToMoveAfter(game.moves.length) !== game.human)
+  clocksBackTo(game.moves.length)
   clearThinking()
   refresh()
 }
 
 // A new game; or, given the game kept in the browser's storage, that game again.
 function startGame(variant, human, fen, kept = null) {
+  stopAnalysis(false)
   leaveView()
   dropHint()
   stopThinking()
@@ -415,6 +419,7 @@ async function setUpFromFen() {
 // The player resigns: the game ends at once.
 function resign() {
   if (!game.info || gameResult().result !== "*") return
+  stopAnalysis(false)
   dropHint()
   $("offer-answer").textContent = ""
   stopThinking()
@@ -443,6 +448,7 @@ function offerDraw() {
     $("offer-answer").textContent = answer
     return
   }
+  stopAnalysis(false)
   stopThinking()
   if (game.clock) stopClock()
   game.ended = {result: "1/2-1/2", reason: "draw agreed"}
@@ -480,8 +486,10 @@ function showEval(cp) {
 async function view(ply) {
   const live = game.moves.length
   if (ply === null || ply >= live) {
+    const was = game.viewPly
     leaveView()
     showGame()
+    if (analysis.on && was !== null) startAnalysis()
     return
   }
   ply = Math.max(0, ply)
@@ -499,6 +507,7 @@ async function view(ply) {
   $("view-text").textContent = `Looking at the position after ${ply === 0 ? "" : "move "}${san}: the board is read-only here.`
   $("viewing").hidden = false
   showMoves()
+  if (analysis.on) startAnalysis()
 }
 
 // Back to the game as it stands (the board is drawn by showGame).
@@ -514,12 +523,14 @@ function leaveView() {
 function takeBackToView() {
   const ply = game.viewPly
   if (ply === null) return
+  stopAnalysis(false)
   stopThinking()
   dropHint()
   leaveView()
   game.ended = null
   if (game.clock) stopClock()
   game.moves = game.moves.slice(0, ply)
+  clocksBackTo(ply)
   clearThinking()
   refresh()
 }
@@ -712,6 +723,185 @@ function dropHint() {
   if ($("offer-answer").textContent.startsWith("Hint") || $("offer-answer").textContent.startsWith("Looking")) $("offer-answer").textContent = ""
 }
 
+// -- analysis ------------------------------------------------------------------------------
+// Analyse: Tobrik analyses the position on the board without playing (the game now, or the
+// earlier one shown from the move list), its ANALYSIS_LINES best lines deeper and deeper until
+// the player stops it; a position shown from the list, or a move taken back, is analysed
+// anew. While it analyses, the engine does not move and the board takes no move; once it
+// stops, the game goes on. The seed is fixed, so that a position gets the same lines again.
+
+const ANALYSIS_LINES = 3
+const ANALYSIS_SEED = 1
+const analysis = {on: false, run: 0}
+
+function analysedMoves() {
+  return game.viewPly === null ? game.moves.slice() : game.moves.slice(0, game.viewPly)
+}
+
+async function startAnalysis() {
+  if (!game.info) return
+  dropHint()
+  stopThinking()
+  if (game.clock) stopClock()
+  if (analysis.on) engine.stop()
+  analysis.on = true
+  const run = ++analysis.run
+  const moves = analysedMoves()
+  $("analysis-panel").dataset.on = "true"
+  $("analyse").textContent = "Stop analysis"
+  $("analysis-lines").textContent = ""
+  $("analysis-lines").dataset.depth = "0"
+  $("analysis-lines").dataset.fen = ""
+  const info = await engine.game(game.variant, game.startFen, moves)
+  if (run !== analysis.run || !info.ok) return
+  $("analysis-lines").dataset.fen = info.fen
+  showStatus()
+  showGame()
+  if (info.moves.length === 0) {
+    $("analysis-status").textContent = "Nothing to analyse: the side to move has no legal move."
+    return
+  }
+  const startPly = plyOfStart() + moves.length
+  // The search goes no deeper than one iteration with a single legal move: the position
+  // after it is analysed, and the move put in front of each of its lines.
+  const forced = info.moves.length === 1 ? info.moves[0] : null
+  if (forced) {
+    const after = await engine.game(game.variant, game.startFen, [...moves, forced.uci])
+    if (run !== analysis.run || !after.ok) return
+    if (after.moves.length === 0) {
+      $("analysis-status").textContent = `The only legal move, ${forced.san}, ends the game.`
+      return
+    }
+  }
+  $("analysis-status").textContent = "Analysing…"
+  let reply
+  try {
+    reply = await engine.analyse(game.variant, game.startFen, forced ? [...moves, forced.uci] : moves, ANALYSIS_LINES,
+      ANALYSIS_SEED, {analysis: (a) => { if (run === analysis.run) showAnalysis(a, startPly, forced) }})
+  } catch (e) {
+    if (e instanceof Cancelled) return
+    reply = {ok: false, error: e.message}
+  }
+  if (run !== analysis.run) return
+  $("analysis-status").textContent = reply.ok ? `Analysed to depth ${reply.depth}, as deep as the search goes.`
+    : "The analysis stopped: " + reply.error
+}
+
+// One finished depth of the analysis: its lines, the best first, scores from White's side.
+// After a forced move (the only legal one): the analysis of the position after it, the move
+// put in front.
+function showAnalysis(a, startPly, forced = null) {
+  const list = $("analysis-lines")
+  list.textContent = ""
+  if (forced) {
+    a = {...a, depth: a.depth + 1, lines: a.lines.slice(0, 1).map((l) => ({...l, score: -l.score,
+      mate: l.mate === null ? null : l.mate > 0 ? -l.mate : -l.mate + 1,
+      pv: [forced.san, ...l.pv], pv_uci: [forced.uci, ...l.pv_uci]}))}
+  }
+  list.dataset.depth = String(a.depth)
+  const black = startPly % 2 === 1
+  for (const line of a.lines) {
+    const item = document.createElement("li")
+    item.dataset.pv = line.pv_uci.join(" ")
+    item.dataset.score = String(whiteScore(line, black))
+    item.append(Object.assign(document.createElement("span"), {className: "score", textContent: scoreText(line, black)}),
+      " ", numbered(line.pv, startPly))
+    list.appendChild(item)
+  }
+  if (a.lines.length) showEval(whiteScore(a.lines[0], black))
+  $("analysis-status").textContent = `Depth ${a.depth}, ${a.nodes.toLocaleString("en")} nodes, ${seconds(a.ms)}` +
+    (a.lines.length < ANALYSIS_LINES ? ` (${a.lines.length === 1 ? "one legal move" : `${a.lines.length} legal moves`})` : "")
+}
+
+// Ends the analysis; the game goes on (the engine moves when it is its turn) unless told not to.
+function stopAnalysis(goOn = true) {
+  if (!analysis.on) return
+  analysis.on = false
+  analysis.run++
+  engine.stop()
+  $("analysis-panel").dataset.on = "false"
+  $("analyse").textContent = "Analyse"
+  const depth = $("analysis-lines").dataset.depth
+  $("analysis-status").textContent = depth !== "0" ? `Stopped at depth ${depth}.` : "Stopped."
+  if (goOn && game.info) refresh()
+}
+
+// -- a game from its PGN -------------------------------------------------------------------
+// The tags (Variant, normal chess without it; FEN) and the moves in SAN of the first game of the text; comments,
+// variations, move numbers, annotations and the result are passed over. A move is matched
+// with the engine's SAN of the legal moves (checks, captures and = of promotions may be left
+// out; 0-0 is O-O), or given in coordinates. The game is loaded with the player on the side to
+// move at its end, to play on or analyse.
+
+// The SAN of a move as the PGN's and the engine's are compared.
+const plainSan = (san) => san.replace(/[+#!?]+$/, "").replace(/^0-0-0/, "O-O-O").replace(/^0-0/, "O-O")
+  .replace(/e\.p\.$/, "").replace(/x/g, "").replace(/=/g, "")
+
+function pgnParts(text) {
+  const tags = {}
+  for (const m of text.matchAll(/\[\s*(\w+)\s+"((?:[^"\\]|\\.)*)"\s*\]/g)) if (!(m[1] in tags)) tags[m[1]] = m[2].replace(/\\(.)/g, "$1")
+  let body = text.replace(/\[\s*\w+\s+"(?:[^"\\]|\\.)*"\s*\]/g, " ").replace(/\{[^}]*\}/g, " ").replace(/;[^\n]*/g, " ")
+  // Variations, innermost first.
+  for (let before = ""; before !== body;) {
+    before = body
+    body = body.replace(/\([^()]*\)/g, " ")
+  }
+  const words = body.split(/\s+/).map((w) => w.replace(/^\d+\.+/, "")).filter((w) => w &&
+    !/^\$\d+$/.test(w) && !/^(1-0|0-1|1\/2-1\/2|\*)$/.test(w) && !/^\d+\.*$/.test(w))
+  return {tags, words}
+}
+
+async function loadPgn() {
+  const text = $("pgn-input").value
+  $("pgn-error").textContent = ""
+  if (!text.trim()) {
+    $("pgn-error").textContent = "Paste a PGN first."
+    return
+  }
+  const {tags, words} = pgnParts(text)
+  const named = (tags.Variant || "").toLowerCase()
+  if (named && named !== "knightmate" && named !== "standard" && named !== "chess" && named !== "normal") {
+    $("pgn-error").textContent = `Not loaded: the variant ${tags.Variant} is not one Tobrik plays.`
+    return
+  }
+  // A PGN without a Variant tag is of normal chess.
+  const variant = named === "knightmate" ? "knightmate" : "chess"
+  const fen = tags.FEN || START_FEN
+  const moves = []
+  let info = await engine.game(variant, fen, [])
+  if (!info.ok) {
+    $("pgn-error").textContent = "Not loaded: its FEN is " + info.error
+    return
+  }
+  for (const word of words) {
+    const move = info.moves.find((m) => plainSan(m.san) === plainSan(word)) || info.moves.find((m) => m.uci === word)
+    if (!move) {
+      const number = `${Math.floor((plyOfFen(fen) + moves.length) / 2) + 1}${(plyOfFen(fen) + moves.length) % 2 ? "…" : "."}`
+      $("pgn-error").textContent = `Not loaded: ${word} (move ${number}) is not a legal move there.`
+      return
+    }
+    moves.push(move.uci)
+    info = await engine.game(variant, fen, moves)
+    if (!info.ok) {
+      $("pgn-error").textContent = "Not loaded: " + info.error
+      return
+    }
+  }
+  $("variant").value = variant
+  stopAnalysis(false)
+  startGame(variant, info.turn, fen, {moves, seed: newSeed(), level: null, ended: null, engineScore: null, scores: {},
+    clock: null})
+  $("pgn-error").textContent = ""
+  $("variant-hint").textContent = VARIANT_HINTS[variant] +
+    ` The game is loaded (${moves.length} half-moves): you play ${COLOUR_NAMES[info.turn]} from here, or Analyse.`
+}
+
+// The half-moves before a FEN's position, by its move number and side to move.
+function plyOfFen(fen) {
+  const fields = fen.trim().split(/\s+/)
+  return ((Number(fields[5]) || 1) - 1) * 2 + (fields[1] === "b" ? 1 : 0)
+}
+
 // -- the score graph --------------------------------------------------------------------------
 // Once the game is over: the engine's score after each of its moves still in the game, from
 // White's side, White's part of the graph white (the middle line a level game; mates and
@@ -751,7 +941,8 @@ function newClock(control) {
   const m = /^(\d+)\+(\d+)$/.exec(control || "")
   if (!m) return null
   const base = Number(m[1]) * 60000
-  return {base, increment: Number(m[2]) * 1000, left: {w: base, b: base}, running: null, since: 0, flagged: null}
+  return {base, increment: Number(m[2]) * 1000, left: {w: base, b: base}, running: null, since: 0, flagged: null,
+    at: [{w: base, b: base}]}
 }
 
 const other = (side) => (side === "w" ? "b" : "w")
@@ -778,6 +969,27 @@ function runClock(side) {
   stopClock()
   c.running = side
   c.since = performance.now()
+  showClocks()
+}
+
+// The clocks as they stood when the game reached this many half-moves, for a take-back.
+function keepClockAt(length) {
+  const c = game.clock
+  if (!Array.isArray(c.at)) c.at = []
+  c.at.length = Math.min(c.at.length, length)
+  c.at[length] = {w: c.left.w, b: c.left.b}
+}
+
+// A take-back to this many half-moves: the clocks as they stood then (a flag that fell after
+// it is lifted), or as they are when the page does not know them.
+function clocksBackTo(length) {
+  const c = game.clock
+  if (!c) return
+  c.flagged = null
+  const then = Array.isArray(c.at) ? c.at[length] : null
+  if (then && Number.isFinite(then.w) && Number.isFinite(then.b)) c.left = {w: then.w, b: then.b}
+  else if (c.left.w <= 0 || c.left.b <= 0) c.left = {w: Math.max(c.left.w, 1000), b: Math.max(c.left.b, 1000)}
+  if (Array.isArray(c.at)) c.at.length = Math.min(c.at.length, length + 1)
   showClocks()
 }
 
@@ -904,7 +1116,8 @@ function showStatus() {
     return
   }
   const check = info.check ? "Check! " : ""
-  if (thinking) setStatus("thinking", `${check}${engineName} is thinking… (${limitsText(searchBounds)})`)
+  if (analysis.on) setStatus("analysing", `${check}Analysing: Tobrik does not play until you stop the analysis`)
+  else if (thinking) setStatus("thinking", `${check}${engineName} is thinking… (${limitsText(searchBounds)})`)
   else if (info.turn === game.human) setStatus("your-move", `${check}Your move (${COLOUR_NAMES[info.turn]})`)
   else setStatus("waiting", `${check}${engineName} to move`)
 }
@@ -1117,6 +1330,32 @@ async function copy(text, button) {
   setTimeout(() => { button.textContent = label }, 1200)
 }
 
+// -- play offline ------------------------------------------------------------------------
+// The service worker (sw.js) keeps a copy of every file of the page that it sees, and serves
+// the copy when the server cannot be reached: after the first visit the page starts and plays
+// without a server. The page tells it the files it has loaded before the worker came (the
+// engine's among them); the worker answers once they are kept.
+
+function keepForOffline() {
+  if (!("serviceWorker" in navigator) || !location.protocol.startsWith("http")) return
+  navigator.serviceWorker.register("sw.js").then(() => navigator.serviceWorker.ready).then((registration) => {
+    const files = performance.getEntriesByType("resource").map((e) => e.name)
+      .filter((url) => new URL(url).origin === location.origin)
+    files.push(location.href.split("#")[0], new URL("worker.js", location.href).href,
+      new URL("manifest.webmanifest", location.href).href)
+    const channel = new MessageChannel()
+    channel.port1.onmessage = (event) => {
+      document.body.dataset.offline = event.data.ok ? "kept" : "not-kept"
+      $("offline").textContent = event.data.ok
+        ? "Kept in this browser: the page starts and plays without a connection."
+        : "Not kept for offline play: " + event.data.error
+    }
+    registration.active.postMessage({type: "keep", files: [...new Set(files)]}, [channel.port2])
+  }, () => {
+    // No service worker here (a private window, or the server's types): the page plays online.
+  })
+}
+
 // -- start ---------------------------------------------------------------------------------
 
 const startedAt = performance.now()
@@ -1139,6 +1378,8 @@ document.addEventListener("keydown", onKey)
 $("back-to-game").addEventListener("click", () => view(null))
 $("take-back-here").addEventListener("click", takeBackToView)
 $("offer-draw").addEventListener("click", offerDraw)
+$("analyse").addEventListener("click", () => (analysis.on ? stopAnalysis() : startAnalysis()))
+$("load-pgn").addEventListener("click", loadPgn)
 for (const id of Object.keys(FIELDS)) $(id).addEventListener("change", () => fieldValue(id))
 $("depth-cap").textContent = String(DEPTH_TIME_CAP)
 $("level").addEventListener("change", () => { if (game.info && !thinking) $("pgn").value = pgn() })
@@ -1161,9 +1402,12 @@ engine.ready.then(async (version) => {
   $("version").textContent = `${version.name} by ${version.author}, in WebAssembly`
   $("new-game").disabled = false
   $("setup").disabled = false
+  $("analyse").disabled = false
+  $("load-pgn").disabled = false
   $("loading").hidden = true
   await openKeptGame()
   document.body.dataset.ready = "true"
+  keepForOffline()
   // From the start of the navigation to the engine's workers ready and the game set up.
   window.tobrikReadyAt = performance.now()
   window.tobrikReadyMs = performance.now() - startedAt

@@ -84,7 +84,7 @@ class EngineWorker {
           resolve(message.version)
         } else if (message.type === "failed") {
           reject(new CannotStart(message.error))
-        } else if (message.type === "iteration" || message.type === "progress") {
+        } else if (message.type === "iteration" || message.type === "progress" || message.type === "analysis") {
           const job = this.pending.get(message.id)
           if (job && job.reports[message.type]) job.reports[message.type](message.info)
         } else if (message.type === "answer") {
@@ -154,6 +154,14 @@ export class Engine {
   async search(variant, fen, moves, limits, seed, reports) {
     await this.ready
     return this.searcher.ask({type: "search", variant, fen, moves, seed, ...limits}, reports)
+  }
+
+  // Analyses the position without playing: the best `lines` moves, depth after depth, each
+  // finished depth told to reports.analysis, until stop() ends it (or the search can go no
+  // deeper).
+  async analyse(variant, fen, moves, lines, seed, reports) {
+    await this.ready
+    return this.searcher.ask({type: "analyse", variant, fen, moves, lines, seed}, reports)
   }
 
   // Ends a running search at once; its promise is rejected with Cancelled.

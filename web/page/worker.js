@@ -23,6 +23,9 @@ function answer(message) {
         message.movetime || 0, message.depth || 0, message.clock === undefined ? -1 : Math.max(0, message.clock | 0),
         message.increment | 0, message.seed | 0)
       postMessage({id, type: "answer", reply: JSON.parse(reply)})
+    } else if (type === "analyse") {
+      const reply = engine.analyse(message.variant, message.fen, message.moves.join(" "), message.lines | 0, message.seed | 0)
+      postMessage({id, type: "answer", reply: JSON.parse(reply)})
     } else if (type === "search") {
       const reply = engine.search(message.variant, message.fen, message.moves.join(" "),
         message.movetime || 0, message.depth || 0, message.seed | 0)
@@ -35,8 +38,9 @@ function answer(message) {
   }
 }
 
-// The reports of a running search: a finished iteration (kind 0) or its progress (kind 1).
-const REPORT_TYPES = ["iteration", "progress"]
+// The reports of a running search: a finished iteration (kind 0), its progress (kind 1), or
+// an analysis's finished iteration with all its lines (kind 2).
+const REPORT_TYPES = ["iteration", "progress", "analysis"]
 
 function start({script, module}) {
   importScripts(script)
@@ -55,7 +59,9 @@ function start({script, module}) {
       ["number", "string", "string", "number", "number", "number"])
     const play = tobrik.cwrap("tobrik_play", "string",
       ["number", "string", "string", "number", "number", "number", "number", "number", "number"])
+    const analyse = tobrik.cwrap("tobrik_analyse", "string", ["number", "string", "string", "number", "number"])
     engine = {
+      analyse: (variant, fen, moves, lines, seed) => analyse(variantNumber(variant), fen, moves, lines, seed),
       game: (variant, fen, moves) => game(variantNumber(variant), fen, moves),
       search: (variant, fen, moves, movetime, depth, seed) =>
         search(variantNumber(variant), fen, moves, movetime, depth, seed),

@@ -20,6 +20,7 @@ extern "C" const char* tobrik_play(int variant, const char* fen, const char* mov
                                    int clock_ms, int increment_ms, int seed);
 extern void (*tobrik_iteration_listener)(const char* json);
 extern void (*tobrik_progress_listener)(const char* json);
+extern void (*tobrik_analysis_listener)(const char* json);
 extern int64_t (*tobrik_test_clock)();
 
 namespace {
@@ -396,4 +397,65 @@ TEST(WebPlay, TheClockGivesTheMoveItsTime) {
   // An increment lengthens the move: 6 s + 2 s plans 119 + 1500 ms (capped at 6 s / 12).
   const std::string inc = tobrik_play(0, START, "", 0, 0, 0, 6000, 2000, 3);
   EXPECT_GT(number_of(inc, "ms"), 208 + 10 * 4) << inc;
+}
+
+// At a level each iteration names the level's choice among its lines (what Move now plays),
+// and the move played is the last finished iteration's choice; over a few seeds the choice is
+// now and then not the search's best move. Both variants, to a fixed depth: no clock in it.
+TEST(WebPlay, EachIterationNamesTheLevelsChoice) {
+  static std::vector<std::string> iterations;
+  tobrik_iteration_listener = [](const char* json) { iterations.push_back(json); };
+  int other_than_best = 0;
+  for (const int variant : {0, 1}) {
+    for (int seed = 1; seed <= 8; seed++) {
+      iterations.clear();
+      const std::string s = tobrik_play(variant, START, "e2e4 e7e5", 800, 0, 6, -1, 0, seed);
+      ASSERT_EQ(field(s, "ok"), "true") << s;
+      ASSERT_FALSE(iterations.empty());
+      for (const std::string& it : iterations) ASSERT_NE(field(it, "choice_uci"), "<no choice_uci>") << it;
+      EXPECT_EQ(field(iterations.back(), "choice_uci"), field(s, "best")) << variant << ' ' << seed << ' ' << s;
+      const std::string pv = field(iterations.back(), "pv_uci");
+      other_than_best += pv.compare(1, field(s, "best").size(), field(s, "best")) != 0;
+    }
+  }
+  tobrik_iteration_listener = nullptr;
+  EXPECT_GT(other_than_best, 0);
+  // At full strength there is no choice to name.
+  iterations.clear();
+  tobrik_iteration_listener = [](const char* json) { iterations.push_back(json); };
+  tobrik_play(0, START, "", 0, 0, 3, -1, 0, 1);
+  tobrik_iteration_listener = nullptr;
+  ASSERT_FALSE(iterations.empty());
+  EXPECT_EQ(field(iterations.back(), "choice_uci"), "<no choice_uci>");
+}
+
+extern "C" const char* tobrik_analyse(int variant, const char* fen, const char* moves, int lines, int seed);
+
+// Analysis: every finished depth reports the best lines (as many as asked for, as far as there
+// are legal moves), each with its score and its line from the position, best first; a game
+// that is over or a move that is not legal is refused.
+TEST(WebAnalyse, ReportsItsLinesDepthAfterDepth) {
+  static std::vector<std::string> reports;
+  tobrik_analysis_listener = [](const char* json) { reports.push_back(json); };
+  // Bare kings: searched out quickly to the deepest depth; White's king has three moves.
+  const std::string s = tobrik_analyse(0, "7k/8/8/8/8/8/8/K7 w - - 0 1", "", 3, 1);
+  tobrik_analysis_listener = nullptr;
+  ASSERT_EQ(field(s, "ok"), "true") << s;
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(number_of(s, "depth"), number_of(reports.back(), "depth"));
+  for (size_t i = 0; i < reports.size(); i++) {
+    const std::string& r = reports[i];
+    EXPECT_EQ(number_of(r, "depth"), static_cast<int>(i) + 1) << r;
+    EXPECT_EQ(count_of(r, "\"pv_uci\":[\"a1"), 3) << r;
+    for (const char* first : {"a1a2", "a1b1", "a1b2"}) EXPECT_NE(r.find(std::string("[\"") + first), std::string::npos) << r;
+  }
+  // Two lines asked for, two given.
+  reports.clear();
+  tobrik_analysis_listener = [](const char* json) { reports.push_back(json); };
+  tobrik_analyse(0, "7k/8/8/8/8/8/8/K7 w - - 0 1", "", 2, 1);
+  tobrik_analysis_listener = nullptr;
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(count_of(reports.back(), "\"pv_uci\""), 2);
+  EXPECT_EQ(field(tobrik_analyse(0, START, "f2f3 e7e5 g2g4 d8h4", 3, 1), "ok"), "false");
+  EXPECT_EQ(field(tobrik_analyse(1, START, "e2e5", 3, 1), "ok"), "false");
 }

@@ -138,6 +138,16 @@ describe("clocks", {timeout: 300000}, () => {
       assert.match(pgn, /\[Termination "time forfeit"\]/)
       assert.match(pgn, new RegExp(`\\[Result "${status.result}"\\]`))
       if (variant === "chess") await screenshot(page, "lost-on-time.png")
+      // A take-back lifts the flag and gives both clocks the times they had at that position.
+      const kept = await page.evaluate(() => window.tobrikGame.clock.at.map((t) => ({...t})))
+      await page.click("#takeback")
+      const back = await settledBoard(page)
+      assert.equal(back.state, "your-move")
+      const length = (await moveList(page)).length
+      const after = await clocks()
+      assert.equal(after[human].running, true)
+      assert.ok(after[human].ms <= kept[length][human] && after[human].ms > kept[length][human] - 30000, JSON.stringify({after, kept}))
+      assert.equal(after[engine].ms, Math.round(kept[length][engine]))
     })
   }
 
@@ -385,6 +395,9 @@ describe("the loading bar", {timeout: 120000}, () => {
     const slow = await browser.newPage()
     try {
       await slow.setCacheEnabled(false)
+      // The page's service worker, which an earlier page of this browser registered, fetches
+      // for it outside the page's slowed network: the page goes to the server itself here.
+      await slow.setBypassServiceWorker(true)
       await slow.setViewport({width: 1200, height: 920})
       // About 2 Mbit/s: the engine's megabyte takes seconds.
       await slow.emulateNetworkConditions({download: 250 * 1024, upload: 250 * 1024, latency: 40})

@@ -181,9 +181,11 @@ export async function openPage(browser, url, before = null) {
 }
 
 export async function clickSquare(page, square) {
-  // The board draws its squares anew when it turns; the square is looked up as it stands.
+  // The board draws its squares anew when it turns; the square is looked up as it stands,
+  // and brought into sight (a field lower on the page may have scrolled it away).
   const centre = await page.waitForFunction((s) => {
     const e = document.querySelector(`#board .board [data-square="${s}"]`)
+    if (e) e.scrollIntoView({block: "nearest"})
     const r = e && e.getBoundingClientRect()
     return r && r.width > 0 ? {x: r.x + r.width / 2, y: r.y + r.height / 2} : null
   }, {timeout: 5000}, square)
