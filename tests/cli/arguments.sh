@@ -55,6 +55,16 @@ if [ "$name" = tobrik ]; then
   status=0
   check "--search=modern searches otherwise than --search=classic ($modern and $classic nodes at depth 5)" \
         test -n "$modern" -a -n "$classic" -a "$modern" != "$classic"
+  # Started as Tobrik-modern (the installed link, whose plugin file xboard lists) it plays the
+  # modern search; --search=classic still gives the classic one back.
+  link_dir=$(mktemp -d)
+  ln -s "$(cd "$(dirname "$program")" && pwd)/$(basename "$program")" "$link_dir/Tobrik-modern"
+  linked=$(printf 'test 5\nquit\n' | timeout 20 "$link_dir/Tobrik-modern" | grep '^5 ' | cut -d' ' -f4)
+  linked_classic=$(printf 'test 5\nquit\n' | timeout 20 "$link_dir/Tobrik-modern" --search=classic | grep '^5 ' | cut -d' ' -f4)
+  renamed=$(printf 'test 5\nquit\n' | (cd "$link_dir" && PATH=$link_dir:$PATH timeout 20 Tobrik-modern) | grep '^5 ' | cut -d' ' -f4)
+  rm -rf "$link_dir"
+  check "as Tobrik-modern: the modern search, by path and from PATH ($linked, $renamed nodes), classic with --search=classic ($linked_classic)" \
+        test -n "$modern" -a "$linked" = "$modern" -a "$renamed" = "$modern" -a "$linked_classic" = "$classic"
 fi
 
 # Wrong arguments: WORDS (split at blanks; "" for one empty argument), the one the message

@@ -37,8 +37,10 @@ root=$out/root
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
 for f in usr/games/tobrik usr/games/tobrik-uci \
          usr/share/man/man6/tobrik.6.gz usr/share/man/man6/tobrik-uci.6.gz \
-         usr/share/games/plugins/xboard/tobrik.eng usr/share/games/plugins/uci/tobrik-uci.eng \
+         usr/share/games/plugins/xboard/tobrik.eng usr/share/games/plugins/xboard/Tobrik-modern.eng \
+         usr/share/games/plugins/uci/tobrik-uci.eng \
          usr/share/games/plugins/logos/tobrik.png usr/share/games/plugins/logos/tobrik-uci.png \
+         usr/share/games/plugins/logos/Tobrik-modern.png \
          usr/share/doc/tobrik/README.md usr/share/doc/tobrik/copyright usr/share/doc/tobrik/changelog.gz; do
   [ -f "$root/$f" ] || fail "the package has no /$f"
 done
@@ -47,6 +49,15 @@ for program in tobrik tobrik-uci; do
   [ "$("$root/usr/games/$program" --version | head -1)" = "$program (Tobrik) $version" ] ||
     fail "$program --version: $("$root/usr/games/$program" --version 2>&1 | head -1)"
 done
+# Tobrik-modern, the name xboard lists for the modern search, is a link beside tobrik that
+# plays it: the node count of --search=modern.
+[ -L "$root/usr/games/Tobrik-modern" ] && [ "$(readlink "$root/usr/games/Tobrik-modern")" = tobrik ] ||
+  fail "/usr/games/Tobrik-modern is not the link 'tobrik': $(ls -l "$root/usr/games/Tobrik-modern" 2>&1)"
+nodes_at_5() { printf 'test 5\nquit\n' | "$@" | sed -n 's/^5 [^ ]* [^ ]* \([0-9]*\) .*/\1/p'; }
+modern=$(nodes_at_5 "$root/usr/games/tobrik" --search=modern)
+linked=$(nodes_at_5 "$root/usr/games/Tobrik-modern")
+[ -n "$modern" ] && [ "$linked" = "$modern" ] ||
+  fail "Tobrik-modern searched $linked nodes at depth 5, tobrik --search=modern $modern"
 outside=$(cd "$root" && find . -mindepth 1 -maxdepth 1 ! -name usr)
 [ -z "$outside" ] || fail "files outside /usr: $outside"
 for tool in tobrik-perft tobrik-bench; do
@@ -93,6 +104,7 @@ check_plugin() {  # PROTOCOL PROGRAM COMMAND...: the command runs the program in
   echo "plugin: $protocol/$program.eng: $(sed -n 2p "$eng") plays $(sed -n 3p "$eng")"
 }
 check_plugin xboard tobrik "$root/usr/games/tobrik"
+check_plugin xboard Tobrik-modern "$root/usr/games/Tobrik-modern"
 # polyglot keeps a settings file in the home directory: give it one of its own.
 HOME=$out check_plugin uci tobrik-uci /usr/games/polyglot -noini -ec "$root/usr/games/tobrik-uci"
 echo "package checked: $(cd "$root" && find . -type f | wc -l) files"
