@@ -49,9 +49,11 @@ if [ "$name" = tobrik ]; then
     check "--search=$kind: starts the program, which searches" \
           test "$status" -eq 0 -a ! -s "$err" -a "$(grep -c '^3 [+-][0-9]' "$out")" -eq 1
   done
-  # The modern search is another search: other node counts from the same position.
-  classic=$(printf 'test 5\nquit\n' | timeout 20 "$program" --search=classic | grep '^5 ' | cut -d' ' -f4)
-  modern=$(printf 'test 5\nquit\n' | timeout 20 "$program" --search=modern | grep '^5 ' | cut -d' ' -f4)
+  # The modern search is another search: other node counts from the same position. (The
+  # searches' noise is seeded from the clock: frozen, every run below searches alike.)
+  frozen() { timeout 20 faketime -f '2026-01-01 00:00:00' "$@"; }
+  classic=$(printf 'test 5\nquit\n' | frozen "$program" --search=classic | grep '^5 ' | cut -d' ' -f4)
+  modern=$(printf 'test 5\nquit\n' | frozen "$program" --search=modern | grep '^5 ' | cut -d' ' -f4)
   status=0
   check "--search=modern searches otherwise than --search=classic ($modern and $classic nodes at depth 5)" \
         test -n "$modern" -a -n "$classic" -a "$modern" != "$classic"
@@ -59,9 +61,9 @@ if [ "$name" = tobrik ]; then
   # modern search; --search=classic still gives the classic one back.
   link_dir=$(mktemp -d)
   ln -s "$(cd "$(dirname "$program")" && pwd)/$(basename "$program")" "$link_dir/Tobrik-modern"
-  linked=$(printf 'test 5\nquit\n' | timeout 20 "$link_dir/Tobrik-modern" | grep '^5 ' | cut -d' ' -f4)
-  linked_classic=$(printf 'test 5\nquit\n' | timeout 20 "$link_dir/Tobrik-modern" --search=classic | grep '^5 ' | cut -d' ' -f4)
-  renamed=$(printf 'test 5\nquit\n' | (cd "$link_dir" && PATH=$link_dir:$PATH timeout 20 Tobrik-modern) | grep '^5 ' | cut -d' ' -f4)
+  linked=$(printf 'test 5\nquit\n' | frozen "$link_dir/Tobrik-modern" | grep '^5 ' | cut -d' ' -f4)
+  linked_classic=$(printf 'test 5\nquit\n' | frozen "$link_dir/Tobrik-modern" --search=classic | grep '^5 ' | cut -d' ' -f4)
+  renamed=$(printf 'test 5\nquit\n' | (cd "$link_dir" && PATH=$link_dir:$PATH frozen Tobrik-modern) | grep '^5 ' | cut -d' ' -f4)
   rm -rf "$link_dir"
   check "as Tobrik-modern: the modern search, by path and from PATH ($linked, $renamed nodes), classic with --search=classic ($linked_classic)" \
         test -n "$modern" -a "$linked" = "$modern" -a "$renamed" = "$modern" -a "$linked_classic" = "$classic"
