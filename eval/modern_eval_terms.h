@@ -25,6 +25,29 @@ struct NoTrace {
   void divisor(int) {}
 };
 
+// A trace that counts each parameter (the tuner's): the pairs of one variant's EvalParams,
+// which the counts index, given.
+struct CountingTrace {
+  explicit CountingTrace(const EvalParams& p) : base(reinterpret_cast<const Pair*>(&p)) {}
+  const Pair* base;
+  int32_t times[EVAL_PARAM_PAIRS] = {};
+  Pair fixed{};
+  int divisor_of_lead = 1;
+  void add(const Pair* p, int n) { times[p - base] += n; }
+  void constant(Pair v) { fixed += v; }
+  void divisor(int d) { divisor_of_lead = d; }
+};
+
+// The score, White's view, that the counts give with the values of p in a position of the
+// phase (before the bound of EVAL_BOUND): the evaluation's, with the values it counted.
+inline int32_t traced_score(const CountingTrace& t, const EvalParams& p, int phase) {
+  Pair sum = t.fixed;
+  const Pair* pairs = reinterpret_cast<const Pair*>(&p);
+  for (int i = 0; i < EVAL_PARAM_PAIRS; i++)
+    if (t.times[i]) sum += pairs[i] * t.times[i];
+  return (sum.mg * phase + sum.eg * (PHASE_FULL - phase)) / PHASE_FULL / t.divisor_of_lead;
+}
+
 struct Tables {
   Pair psq[2][7][64];  // [knightmate][white code][square from White's side], material included
   Bitboard passed[2][64];   // the squares in front of a pawn and beside them, by side

@@ -13,6 +13,7 @@
 // every value toward the value it started from (per squared centipawn, against the error).
 // The attacks on the king (a square of the attacks' weight) are not tuned: they count as a
 // constant of each position.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -72,32 +73,6 @@ static_assert(fields_pairs() == EVAL_PARAM_PAIRS, "every pair of EvalParams has 
 
 const Pair* pairs_of(const EvalParams& p) { return reinterpret_cast<const Pair*>(&p); }
 
-// The trace of one position: the counts of each parameter.
-struct Recorder {
-  const Pair* base;
-  std::vector<std::pair<uint16_t, int16_t>> counts;
-  Pair fixed{};
-  int divisor = 1;
-  void add(const Pair* p, int times) {
-    if (times == 0) return;
-    const auto index = static_cast<uint16_t>(p - base);
-    for (auto& c : counts)
-      if (c.first == index) {
-        c.second = static_cast<int16_t>(c.second + times);
-        return;
-      }
-    counts.push_back({index, static_cast<int16_t>(times)});
-  }
-  void constant(Pair v) { fixed += v; }
-  void divisor_of(int d) { divisor = d; }
-};
-struct TraceView {
-  Recorder& r;
-  void add(const Pair* p, int times) { r.add(p, times); }
-  void constant(Pair v) { r.constant(v); }
-  void divisor(int d) { r.divisor_of(d); }
-};
-
 // The positions of one variant, traced.
 struct Data {
   std::vector<uint32_t> start;  // each position's first count (one more at the end)
@@ -120,7 +95,6 @@ bool load(const char* file, bool knightmate, long max, Data& d, long& bad, long&
   auto pos = std::make_unique<Position>();
   pos->set_variant(knightmate ? Variant::KNIGHTMATE : Variant::NORMAL);
   const EvalParams& params = EVAL_PARAMS[knightmate];
-  Recorder rec{pairs_of(params), {}, {}, 1};
   if (d.start.empty()) d.start.push_back(0);
   for (std::string line; std::getline(in, line);) {
     if (max > 0 && static_cast<long>(d.size()) >= max) break;
@@ -135,28 +109,23 @@ bool load(const char* file, bool knightmate, long max, Data& d, long& bad, long&
       bad++;
       continue;
     }
-    rec.counts.clear();
-    rec.fixed = {};
-    rec.divisor = 1;
-    TraceView trace{rec};
+    terms::CountingTrace trace(params);
     const int32_t score = knightmate ? terms::evaluate<true>(*pos, trace) : terms::evaluate<false>(*pos, trace);
     const int32_t white_score = pos->side_to_move() == 0 ? score : -score;
-    // The trace must give the evaluation back, to the rounding.
-    Pair sum = rec.fixed;
-    for (const auto& [i, t] : rec.counts) sum += pairs_of(params)[i] * t;
+    // The trace must give the evaluation back.
     const int phase = terms::phase_of(*pos);
-    const int32_t traced = (sum.mg * phase + sum.eg * (PHASE_FULL - phase)) / PHASE_FULL / rec.divisor;
-    if (traced != white_score) mismatched++;
-    for (const auto& [i, t] : rec.counts) {
-      d.index.push_back(i);
-      d.times.push_back(t);
-    }
+    if (std::clamp(terms::traced_score(trace, params, phase), -EVAL_BOUND, EVAL_BOUND) != white_score) mismatched++;
+    for (int i = 0; i < EVAL_PARAM_PAIRS; i++)
+      if (trace.times[i]) {
+        d.index.push_back(static_cast<uint16_t>(i));
+        d.times.push_back(static_cast<int16_t>(trace.times[i]));
+      }
     d.start.push_back(static_cast<uint32_t>(d.index.size()));
-    const float w = static_cast<float>(phase) / PHASE_FULL / static_cast<float>(rec.divisor);
-    const float e = static_cast<float>(PHASE_FULL - phase) / PHASE_FULL / static_cast<float>(rec.divisor);
+    const float w = static_cast<float>(phase) / PHASE_FULL / static_cast<float>(trace.divisor_of_lead);
+    const float e = static_cast<float>(PHASE_FULL - phase) / PHASE_FULL / static_cast<float>(trace.divisor_of_lead);
     d.mg_weight.push_back(w);
     d.eg_weight.push_back(e);
-    d.fixed.push_back(static_cast<float>(rec.fixed.mg) * w + static_cast<float>(rec.fixed.eg) * e);
+    d.fixed.push_back(static_cast<float>(trace.fixed.mg) * w + static_cast<float>(trace.fixed.eg) * e);
     d.result.push_back(static_cast<float>(result));
     d.held_out.push_back(d.size() / 1000 % 10 == 9);
   }
