@@ -6,12 +6,12 @@
 // writes eval/modern_eval_values.h with the values found.
 //
 //   tobrik-tune [--normal FILE]... [--knightmate FILE]... [--epochs N] [--rate R]
-//               [--keep W] [--max N] [--out FILE]
+//               [--keep W] [--max N] [--skip FIELD,...] [--out FILE]
 //
 // A variant without data keeps its values. One position in ten (in blocks of a thousand, a dozen
 // games) is held out and only measured: the step with the least error there is the one written. --keep weighs a pull of
 // every value toward the value it started from (per squared centipawn, against the error).
-// The attacks on the king (a square of the attacks' weight) are not tuned: they count as a
+// --skip names fields of EvalParams that keep their values. The attacks on the king (a square of the attacks' weight) are not tuned: they count as a
 // constant of each position.
 #include <algorithm>
 #include <cmath>
@@ -192,8 +192,8 @@ std::vector<double> values_of(const EvalParams& p) {
 
 // Adam over the training positions, full batch; the values of the epoch with the least
 // held-out error.
-std::vector<double> tune(const Data& d, const std::vector<double>& start, double k, int epochs, double rate,
-                         double keep) {
+std::vector<double> tune(const Data& d, const std::vector<double>& start, const std::vector<bool>& fixed, double k,
+                         int epochs, double rate, double keep) {
   const size_t n = start.size();
   std::vector<double> v = start, best = start, grad(n), m(n, 0), s(n, 0);
   double best_error = error_of(d, v, k, true);
@@ -219,7 +219,7 @@ std::vector<double> tune(const Data& d, const std::vector<double>& start, double
       m[j] = b1 * m[j] + (1 - b1) * gj;
       s[j] = b2 * s[j] + (1 - b2) * gj * gj;
       const double mh = m[j] / (1 - std::pow(b1, epoch)), sh = s[j] / (1 - std::pow(b2, epoch));
-      if (grad[j] != 0 || v[j] != start[j]) v[j] -= rate * mh / (std::sqrt(sh) + 1e-12);
+      if (!fixed[j / 2] && (grad[j] != 0 || v[j] != start[j])) v[j] -= rate * mh / (std::sqrt(sh) + 1e-12);
     }
     if (epoch % 25 == 0 || epoch == epochs) {
       const double e = error_of(d, v, k, true);
@@ -296,7 +296,7 @@ std::string params_text(const EvalParams& p, const char* variant) {
 int usage() {
   std::fputs(
       "usage: tobrik-tune [--normal FILE]... [--knightmate FILE]... [--epochs N] [--rate R] [--keep W] [--max N]\n"
-      "                   [--out FILE]\n",
+      "                   [--skip FIELD,...] [--out FILE]\n",
       stderr);
   return 2;
 }
@@ -309,6 +309,7 @@ int main(int argc, char** argv) {
   double rate = 0.5, keep = 0;
   long max = 0;
   const char* out_file = nullptr;
+  std::vector<bool> fixed(EVAL_PARAM_PAIRS, false);
   for (int i = 1; i < argc; i++) {
     const std::string a = argv[i];
     if (i + 1 >= argc) return usage();
@@ -319,6 +320,23 @@ int main(int argc, char** argv) {
     else if (a == "--keep") keep = std::atof(argv[++i]);
     else if (a == "--max") max = std::atol(argv[++i]);
     else if (a == "--out") out_file = argv[++i];
+    else if (a == "--skip") {
+      // Fields (comma-separated names of EvalParams) that keep their values.
+      std::string list = ",";
+      list += argv[++i];
+      list += ',';
+      bool known = false;
+      for (const Field& f : FIELDS) {
+        std::string name = ",";
+        name += f.name;
+        name += ',';
+        if (list.find(name) != std::string::npos) {
+          for (int j = 0; j < f.count; j++) fixed[f.first + j] = true;
+          known = true;
+        }
+      }
+      if (!known) return usage();
+    }
     else return usage();
   }
   if (epochs < 0 || rate <= 0 || keep < 0) return usage();
@@ -340,7 +358,7 @@ int main(int argc, char** argv) {
                 error_of(d, start, k, true));
     std::fflush(stdout);
     if (epochs == 0) continue;
-    const std::vector<double> v = tune(d, start, k, epochs, rate, keep);
+    const std::vector<double> v = tune(d, start, fixed, k, epochs, rate, keep);
     tuned[km] = params_of(v);
     const std::vector<double> rounded = values_of(tuned[km]);
     std::printf("%s: tuned error %.6f (held out %.6f); K for the tuned values %.4f\n", names[km],
