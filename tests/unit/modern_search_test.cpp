@@ -336,7 +336,7 @@ TEST(ModernSearch, BenchFingerprint) {
     e.search->run(position_of(p.fen, p.knightmate), limits, nullptr);
     total += e.search->nodes();
   }
-  EXPECT_EQ(total, 235681u);
+  EXPECT_EQ(total, 302970u);
 }
 
 // The evaluation is symmetric: the colours swapped (and the board mirrored) give the same
