@@ -12,6 +12,7 @@
 #include "position/movegen.h"
 #include "position/notation.h"
 #include "position/position.h"
+#include "search/time_manager.h"
 
 namespace tobrik {
 
@@ -134,16 +135,22 @@ void fen(Game& game, const char* line) {
   if (!game.position.set_up(line)) std::puts("fen error\n");
 }
 
+// "st N": N seconds per move (without a number, the budget so far read as seconds).
 void st(Game& game, const char* line) {
   read_number_after_word(line, game.max_time);
   game.max_depth = MAX_SEARCH_DEPTH;
-  game.max_time = saturate(int64_t{game.max_time} * 1000);
+  ClockReading clock;
+  clock.move_time = int64_t{game.max_time} * 1000;
+  game.max_time = console_time_plan(clock).soft_ms;
 }
 
+// "time N": N centiseconds on the computer's clock (without a number, the budget so far
+// read as centiseconds).
 void time_command(Game& game, const char* line) {
   read_number_after_word(line, game.max_time);
-  const int64_t t = game.max_time;
-  game.max_time = saturate(t < 8000 ? t * 35 / 300 : t * 37 / 300);
+  ClockReading clock;
+  clock.time_left = int64_t{game.max_time} * 10;
+  game.max_time = console_time_plan(clock).soft_ms;
   game.max_depth = MAX_SEARCH_DEPTH;
 }
 

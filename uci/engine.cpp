@@ -26,7 +26,7 @@
 #include "search/modern/searcher.h"
 #include "search/search.h"
 #include "search/table.h"
-#include "uci/time_control.h"
+#include "search/time_manager.h"
 
 namespace tobrik::uci {
 
@@ -48,6 +48,36 @@ constexpr int64_t CURRMOVE_AFTER_MS = 1000;
 constexpr int MAX_HALFMOVE_COUNT = 200;
 // UCI_Elo when the GUI sets none: a club player's level.
 constexpr int64_t DEFAULT_LEVEL_ELO = 1600;
+
+// What "go" said; -1 (or 0 for the counts) where it said nothing.
+struct GoArguments {
+  int64_t time[2] = {-1, -1};  // wtime, btime: milliseconds left on the clock
+  int64_t increment[2] = {0, 0};
+  int64_t moves_to_go = 0;
+  int64_t move_time = -1;
+  int64_t depth = 0;
+  int64_t nodes = 0;
+  bool infinite = false;
+  int64_t perft = 0;
+};
+
+// The clock of the side to move (0 White) as "go" gave it, for the core's UCI time plan:
+// none for an infinite search.
+ClockReading clock_reading(const GoArguments& go, int side) {
+  ClockReading clock;
+  if (go.infinite) return clock;
+  if (go.time[side] >= 0) clock.time_left = go.time[side];
+  clock.increment = go.increment[side];
+  clock.moves_to_go = go.moves_to_go;
+  if (go.move_time >= 0) clock.move_time = go.move_time;
+  return clock;
+}
+
+// The core's UCI time plan of a clock, with the GUI's Move Overhead.
+TimePlan time_plan(ClockReading clock, int64_t overhead) {
+  clock.overhead = overhead;
+  return uci_time_plan(clock);
+}
 
 std::string quote(const std::string& text) {
   return text.size() <= QUOTE_LENGTH ? text : text.substr(0, QUOTE_LENGTH) + "...";
@@ -183,10 +213,9 @@ struct Engine {
   Random random;
   Random level_random;  // the levels' choice among their best moves, seeded with the game
   Options options;
-  // The "go" of the search that ponders, and its side to move, which the hit plans for: the
-  // reader's alone.
-  GoArguments ponder_go;
-  int ponder_side = 0;
+  // The clock of the side to move that the "go" of the search that ponders gave, which the
+  // hit plans for: the reader's alone.
+  ClockReading ponder_clock;
   std::vector<char> line_buffer = std::vector<char>(LINE_ROOM + 1);
   // What the search or perft that runs reports to; made at its go.
   std::optional<InfoReporter> reporter;
@@ -588,32 +617,32 @@ void Engine::go_command(const std::vector<std::string>& words) {
     service.perft(position, depth, &perft_reporter);
     return;
   }
-  const SearchPlan plan = plan_search(go, position.side_to_move(), options.move_overhead);
+  const ClockReading clock = clock_reading(go, position.side_to_move());
+  const TimePlan plan = time_plan(clock, options.move_overhead);
   const int multi_pv = options.multi_pv;
   const bool at_level = options.limit_strength;
   const modern::LevelParameters level = modern::level_parameters(options.level_elo);
   EngineGo request;
   SearchLimits& limits = request.limits;
-  limits.depth = plan.depth;
+  limits.depth = go.depth > 0 ? static_cast<int32_t>(std::min<int64_t>(go.depth, MAX_SEARCH_DEPTH)) : MAX_SEARCH_DEPTH;
   limits.max_time = plan.soft_ms;
   limits.time_limit = plan.hard_ms;
-  limits.node_limit = plan.nodes;
+  limits.node_limit = go.nodes > 0 ? static_cast<uint64_t>(go.nodes) : 0;
   limits.stop_plays_current_best = true;
   limits.noise_seed = static_cast<uint32_t>(random.state());
   limits.collect_lines = true;
   limits.multi_pv = multi_pv;
   if (at_level) {
     limits.multi_pv = std::max(multi_pv, std::min(level.lines, modern::MAX_LEVEL_LINES));
-    if (level.nodes != 0) limits.node_limit = plan.nodes != 0 ? std::min(plan.nodes, level.nodes) : level.nodes;
+    if (level.nodes != 0) limits.node_limit = limits.node_limit != 0 ? std::min(limits.node_limit, level.nodes) : level.nodes;
   }
   limits.root_moves = root_moves.data();
   limits.root_move_count = static_cast<int>(root_moves.size());
   limits.root_reversible_plies = reversible_plies;
   request.ponder = ponder;
-  request.wait_for_stop = plan.wait_for_stop;
+  request.wait_for_stop = go.infinite;
   request.alone = at_level;
-  ponder_go = go;
-  ponder_side = position.side_to_move();
+  ponder_clock = clock;
   reporter.emplace(*this, position, clock_ms(), multi_pv, at_level, level);
   service.go(position, request, &*reporter);
 }
@@ -621,7 +650,7 @@ void Engine::go_command(const std::vector<std::string>& words) {
 // The opponent played the move pondered on: the search goes on, now with the clock its "go"
 // gave, counted from now.
 void Engine::ponderhit_command() {
-  const SearchPlan plan = plan_search(ponder_go, ponder_side, options.move_overhead);
+  const TimePlan plan = time_plan(ponder_clock, options.move_overhead);
   service.ponderhit(plan.soft_ms, plan.hard_ms);
 }
 

@@ -61,7 +61,7 @@
 #include "search/modern/level.h"
 #include "search/search.h"
 #include "search/table.h"
-#include "uci/time_control.h"
+#include "search/time_manager.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -585,7 +585,7 @@ const char* tobrik_search(int variant, const char* fen, const char* moves, int m
 //   the top rating or more, for full strength), by the modern search with the levels'
 //   machinery of search/modern/level.h, as tobrik-uci plays with UCI_LimitStrength. Its time:
 //   with clock_ms 0 or more, the side to move's clock and increment, planned as tobrik-uci
-//   plans "go wtime ... winc ..." (uci/time_control.h); otherwise movetime_ms and depth as
+//   plans "go wtime ... winc ..." (search/time_manager.h); otherwise movetime_ms and depth as
 //   tobrik_search takes them. The reply is tobrik_search's, with elo (the level played, 0
 //   for full strength); iterations and progress are reported as there (progress: best and
 //   best_uci are the last finished iteration's best move, at a level its choice). At a level
@@ -605,15 +605,15 @@ constexpr int64_t PLAY_MOVE_OVERHEAD_MS = 30;
 bool below_full_strength(int elo) { return elo > 0 && elo < modern::MAX_LEVEL_ELO; }
 
 // The limits of a move of tobrik_play: the clock's plan, or the time per move and depth.
-SearchLimits play_limits(const Position& pos, int movetime_ms, int depth, int clock_ms, int increment_ms) {
+SearchLimits play_limits(int movetime_ms, int depth, int clock_ms, int increment_ms) {
   SearchLimits limits;
   limits.depth = MAX_SEARCH_DEPTH;
   if (clock_ms >= 0) {
-    uci::GoArguments go;
-    const int side = pos.side_to_move() ? 1 : 0;
-    go.time[side] = clock_ms;
-    go.increment[side] = increment_ms > 0 ? increment_ms : 0;
-    const uci::SearchPlan plan = uci::plan_search(go, side, PLAY_MOVE_OVERHEAD_MS);
+    ClockReading clock;
+    clock.time_left = clock_ms;
+    clock.increment = increment_ms > 0 ? increment_ms : 0;
+    clock.overhead = PLAY_MOVE_OVERHEAD_MS;
+    const TimePlan plan = uci_time_plan(clock);
     limits.max_time = plan.soft_ms;
     limits.time_limit = plan.hard_ms;
   } else if (depth > 0) {
@@ -716,7 +716,7 @@ const char* tobrik_play(int variant, const char* fen, const char* moves, int elo
   engine->service.table().clear();
   EngineGo request;
   SearchLimits& limits = request.limits;
-  limits = play_limits(pos, movetime_ms, depth, clock_ms, increment_ms);
+  limits = play_limits(movetime_ms, depth, clock_ms, increment_ms);
   const bool at_level = below_full_strength(elo);
   const modern::LevelParameters level = modern::level_parameters(at_level ? elo : modern::MAX_LEVEL_ELO);
   if (at_level) {
