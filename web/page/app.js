@@ -1331,10 +1331,11 @@ async function copy(text, button) {
 }
 
 // -- play offline ------------------------------------------------------------------------
-// The service worker (sw.js) keeps a copy of every file of the page that it sees, and serves
-// the copy when the server cannot be reached: after the first visit the page starts and plays
-// without a server. The page tells it the files it has loaded before the worker came (the
-// engine's among them); the worker answers once they are kept.
+// The service worker (sw.js) keeps a copy of every file of the page when it installs (both
+// variants' pieces among them) and of every file it sees, and serves the copy when the server
+// cannot be reached: after the first visit the page starts and plays either variant without a
+// server. The page tells it the files it has loaded before the worker came as well; the
+// worker answers once they are kept.
 
 function keepForOffline() {
   if (!("serviceWorker" in navigator) || !location.protocol.startsWith("http")) return

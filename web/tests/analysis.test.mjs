@@ -203,8 +203,20 @@ describe("a pasted FEN, analysed", {timeout: 300000}, () => {
   }
 })
 
+// Waits until the board draws its pieces from the variant's own set: the sprite the board
+// fetched is in the page (an empty one when the request failed) and holds every piece shown.
+async function piecesDrawn(page, variant) {
+  const title = variant === "knightmate" ? /Knightmate pieces/ : /chess pieces/
+  await page.waitForFunction((source) => {
+    const sprite = document.getElementById("cm-chessboard-sprite")
+    const uses = [...document.querySelectorAll("#board .pieces use")]
+    return sprite && new RegExp(source).test(sprite.querySelector("title")?.textContent || "") && uses.length > 0 &&
+      uses.every((use) => sprite.querySelector(use.getAttribute("href")))
+  }, {timeout: 10000}, title.source)
+}
+
 describe("play offline", {timeout: 300000}, () => {
-  test("after the first visit the page starts and plays with its server gone, in both variants", async () => {
+  test("after a first visit in normal chess the page starts and plays with its server gone, in both variants and with their pieces", async () => {
     const own = await serve()
     const context = await browser.createBrowserContext()
     let closed = false
@@ -215,13 +227,17 @@ describe("play offline", {timeout: 300000}, () => {
       own.close()
       closed = true
       await assert.rejects(fetch(own.url), "the server is gone")
-      for (const variant of ["chess", "knightmate"]) {
+      // Every request of the page offline is answered from the copy kept.
+      const failed = []
+      offline.on("requestfailed", (r) => failed.push(`${r.url()} ${r.failure()?.errorText}`))
+      for (const variant of ["knightmate", "chess"]) {
         const response = await offline.reload({waitUntil: "load"})
         assert.ok(response.fromServiceWorker(), "the page came from the service worker")
         await offline.waitForSelector("body[data-ready=true]", {timeout: 60000})
         await setStrength(offline, {movetime: 0.1})
         await newGame(offline, variant, "w")
         await settledBoard(offline)
+        await piecesDrawn(offline, variant)
         await clickMove(offline, "e2e4")
         await offline.waitForFunction(() => document.querySelectorAll("#moves .move[data-uci]").length === 2, {timeout: 30000})
         assert.equal((await settledBoard(offline)).state, "your-move")
@@ -229,6 +245,7 @@ describe("play offline", {timeout: 300000}, () => {
         assert.ok((await judge.legalMoves(variant, START, moves.slice(0, 1))).includes(moves[1]))
         if (variant === "chess") await screenshot(offline, "offline.png")
       }
+      assert.deepEqual(failed, [])
       // Errors of the requests the first load made before the server went are none.
       assert.deepEqual(offline.errors.filter((e) => !/ERR_CONNECTION_REFUSED|Failed to load resource/.test(e)), [])
     } finally {
