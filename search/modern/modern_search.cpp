@@ -812,9 +812,15 @@ Move ModernSearch::run(const Position& root, const SearchLimits& limits, SearchO
     // The budget: one and a half times the soft limit (a stopped iteration is not lost, its
     // best move so far is played; the hard limit holds as it is), less while the best move
     // holds, more when it has just changed.
+    // A fixed time (the hard limit no later than the soft one, as "go movetime" gives) is all
+    // spent: no further iteration starts after it, and the hard limit stops the last one.
+    const bool fixed_time = hard_deadline_ != 0 && hard_deadline_ <= soft_deadline_;
     const int64_t budget = (soft_deadline_ - start) * 3 / 2;
-    const int64_t scaled = d < 5 ? budget : stable_iterations >= 4 ? budget * 6 / 10
-                                          : stable_iterations == 0 ? budget * 13 / 10 : budget;
+    const int64_t scaled = fixed_time ? soft_deadline_ - start
+                           : d < 5    ? budget
+                           : stable_iterations >= 4 ? budget * 6 / 10
+                           : stable_iterations == 0 ? budget * 13 / 10
+                                                    : budget;
     const bool out_of_time = now - start >= scaled;
     if (observer) {
       int seldepth = 0;
