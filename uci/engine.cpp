@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "protocol/input.h"
@@ -203,6 +204,9 @@ struct Engine {
   void go_command(const std::vector<std::string>& words);
   void ponderhit_command();
   void reseed();
+  void new_game();
+  bool hold_while_searching(const std::string& key, const std::vector<std::string>& words);
+  void carry_out_held();
 
   // The table's size at the start: the default Hash's, unless a test asks for another.
   const int default_slot_bits;
@@ -220,6 +224,10 @@ struct Engine {
   // What the search or perft that runs reports to; made at its go.
   std::optional<InfoReporter> reporter;
   PerftReporter perft_reporter{*this};
+  // The commands that need the engine idle (ucinewgame, the options that remake the table or
+  // the searches), kept while a search runs so that it runs on until its bestmove is due:
+  // their key and words, in the order they came, one per key (the last one of a key counts).
+  std::vector<std::pair<std::string, std::vector<std::string>>> held;
   EngineService service;  // last, so that it ends before what its searches report to goes
 };
 
@@ -409,6 +417,8 @@ void Engine::set_search_kind(Change change) {
 
 // "setoption name NAME [value VALUE]"; names without regard to case. A name it does not know
 // or a value out of range gets an info string and changes nothing.
+// The options that remake the table or the searches wait while a search runs (checked at
+// once, carried out once it has given its answer).
 void Engine::setoption_command(const std::vector<std::string>& words) {
   std::string name, value;
   std::string* part = nullptr;
@@ -430,7 +440,6 @@ void Engine::setoption_command(const std::vector<std::string>& words) {
       send("info string UCI_Variant is chess or knightmate, not " + quote_value(value) + ": it stays as it was");
       return;
     }
-    finish_search();
     position.set_variant(variant == "knightmate" ? Variant::KNIGHTMATE : Variant::NORMAL);
   } else if (key == "search") {
     const std::string kind = lower(value);
@@ -438,7 +447,7 @@ void Engine::setoption_command(const std::vector<std::string>& words) {
       send("info string Search is classic or modern, not " + quote_value(value) + ": it stays as it was");
       return;
     }
-    finish_search();
+    if (hold_while_searching(key, words)) return;
     set_search_kind([&] { options.modern = kind == "modern"; });
   } else if (key == "uci_limitstrength") {
     const std::string b = lower(value);
@@ -446,7 +455,7 @@ void Engine::setoption_command(const std::vector<std::string>& words) {
       send("info string UCI_LimitStrength is true or false, not " + quote_value(value) + ": it stays as it was");
       return;
     }
-    finish_search();
+    if (hold_while_searching(key, words)) return;
     set_search_kind([&] { options.limit_strength = b == "true"; });
   } else if (key == "uci_elo") {
     if (spin_value("UCI_Elo", value, modern::MIN_LEVEL_ELO, modern::MAX_LEVEL_ELO, v))
@@ -455,14 +464,14 @@ void Engine::setoption_command(const std::vector<std::string>& words) {
     if (spin_value("Move Overhead", value, 0, MAX_MOVE_OVERHEAD, v)) options.move_overhead = v;
   } else if (key == "hash") {
     if (!spin_value("Hash", value, 1, MAX_HASH_MB, v)) return;
-    finish_search();
+    if (hold_while_searching(key, words)) return;
     set_hash(v);
   } else if (key == "clear hash") {
-    finish_search();
+    if (hold_while_searching(key, words)) return;
     service.table().clear();
   } else if (key == "threads") {
     if (!spin_value("Threads", value, 1, max_threads(), v)) return;
-    finish_search();
+    if (hold_while_searching(key, words)) return;
     set_threads(v);
   } else if (key == "multipv") {
     if (spin_value("MultiPV", value, 1, MAX_MULTI_PV, v)) options.multi_pv = static_cast<int>(v);
@@ -508,7 +517,8 @@ std::string unreachable_position(const Position& pos, const std::string& fen) {
 
 // "position startpos | fen FEN [moves M...]". A position it cannot take (a bad text, a side
 // not to move in check, an illegal move in the list) leaves no position: "go" then answers
-// "bestmove 0000" until a position it takes comes.
+// "bestmove 0000" until a position it takes comes. A search that runs goes on: it has a copy
+// of its root, and the position is the next go's.
 void Engine::position_command(const std::vector<std::string>& words) {
   size_t i = 1;
   std::string text;
@@ -519,11 +529,9 @@ void Engine::position_command(const std::vector<std::string>& words) {
     for (i++; i < words.size() && words[i] != "moves"; i++) text += (text.empty() ? "" : " ") + words[i];
   } else {
     send("info string position takes startpos or fen, there is no position now");
-    finish_search();
     has_position = false;
     return;
   }
-  finish_search();
   Engine& e = *this;
   Position& pos = e.position;
   e.has_position = false;
@@ -662,6 +670,35 @@ void Engine::reseed() {
   level_random = Random(std::max<int32_t>(random.state() & 0x7fffffff, 1));
 }
 
+// "ucinewgame": an empty table, searches that have learnt nothing, a new seed.
+void Engine::new_game() {
+  if (hold_while_searching("ucinewgame", {"ucinewgame"})) return;
+  service.table().clear();
+  service.clear_history();
+  reseed();
+}
+
+// Whether a search (or perft) runs, and so the command (of that key) is kept for when it has
+// given its answer; an earlier one of the same key gives way to it.
+bool Engine::hold_while_searching(const std::string& key, const std::vector<std::string>& words) {
+  if (!service.busy()) return false;
+  std::erase_if(held, [&](const auto& h) { return h.first == key; });
+  held.emplace_back(key, words);
+  return true;
+}
+
+// Carries out the commands kept while a search ran, in order; none runs now.
+void Engine::carry_out_held() {
+  std::vector<std::pair<std::string, std::vector<std::string>>> now;
+  now.swap(held);
+  for (const auto& [key, words] : now) {
+    if (key == "ucinewgame")
+      new_game();
+    else
+      setoption_command(words);
+  }
+}
+
 EngineMemory::EngineMemory() : engine_(std::make_unique<Engine>(hash_slot_bits(DEFAULT_HASH_MB))) {}
 EngineMemory::EngineMemory(int table_slot_bits) : engine_(std::make_unique<Engine>(table_slot_bits)) {}
 EngineMemory::~EngineMemory() = default;
@@ -684,6 +721,7 @@ void Engine::run(std::FILE* input) {
     if (read == LineRead::END) break;
     line.assign(buffer.data(), static_cast<size_t>(kept));
     const std::vector<std::string> words = split_words(line);
+    if (!held.empty() && !service.busy()) carry_out_held();
     if (!words.empty()) {
       const std::string& command = words[0];
       if (command == "uci") {
@@ -697,15 +735,15 @@ void Engine::run(std::FILE* input) {
       } else if (command == "quit") {
         break;
       } else if (command == "ucinewgame") {
-        finish_search();
-        service.table().clear();
-        service.clear_history();
-        reseed();
+        new_game();
       } else if (command == "setoption") {
         setoption_command(words);
       } else if (command == "position") {
         position_command(words);
       } else if (command == "go") {
+        // What was kept for the end of the last search comes before this one.
+        finish_search();
+        carry_out_held();
         go_command(words);
       }
     }
