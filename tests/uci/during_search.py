@@ -3,9 +3,9 @@
 
 Usage: during_search.py TOBRIK_UCI
 
-During "go infinite" (and "go ponder") the commands position, ucinewgame and the setoptions
-that remake the table or the searches (Hash, Clear Hash, Threads, Search, UCI_LimitStrength)
-bring no bestmove: none comes in half a second, "isready" is still answered at once, and
+During "go infinite" (and "go ponder") the commands position, ucinewgame, UCI_Variant and the
+setoptions that remake the table or the searches (Hash, Clear Hash, Threads, Search,
+UCI_LimitStrength) bring no bestmove: none comes in half a second, "isready" is still answered at once, and
 "stop" brings exactly one. Then each has taken effect: the next search is the one a program
 that got the same commands while idle makes (under a frozen clock), or searches the new
 position; with Threads 2 the helpers' nodes count. A search that ends by itself still
@@ -66,10 +66,14 @@ def during(e, label, commands, go="infinite"):
     check("%s: no bestmove before stop" % label, not any(l.startswith("bestmove") for l in before),
           [l for l in before if not l.startswith("info")])
     e.send("stop")
-    _, seen, m = e.expect(r"bestmove (\S+).*", 30)
+    try:
+        _, seen, m = e.expect(r"bestmove (\S+).*", 10)
+        answer = m[0], m[1]
+    except AssertionError as error:
+        answer = str(error), None
     late = e.quiet(0.3)
     check("%s: stop brings one bestmove, a move of the searched root" % label,
-          m[1] in START_MOVES and not any(l.startswith("bestmove") for l in late), repr((m[0], late)))
+          answer[1] in START_MOVES and not any(l.startswith("bestmove") for l in late), repr((answer[0], late)))
 
 
 # Each case: the commands sent during the search, then the search that shows they took effect.
@@ -106,6 +110,12 @@ def main():
     e.send("go depth 1")
     _, _, m = e.expect(r"bestmove (\S+).*", 30)
     check("position: the next go searches the new position", m[1] == "a1a8", m[0])
+    # Knightmate's start: 16 pawn moves and 2 knight jumps of the king (chess has 20 moves).
+    during(e, "UCI_Variant", ["setoption name UCI_Variant value knightmate", "position startpos"])
+    e.send("go perft 1")
+    _, _, m = e.expect(r"Nodes searched: (\d+)", 30)
+    check("UCI_Variant: the next go searches the new variant", m[1] == "18", m[0])
+    e.send("setoption name UCI_Variant value chess")
     during(e, "Threads", ["setoption name Threads value 2", "ucinewgame"])
     two = search(e, MIDDLE, "depth 10")
     check("Threads: the helpers' nodes count after the search", nodes(two[0]) != nodes(one[0]),
