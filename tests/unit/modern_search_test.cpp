@@ -339,7 +339,7 @@ TEST(ModernSearch, BenchFingerprint) {
     e.search->run(position_of(p.fen, p.knightmate), limits, nullptr);
     total += e.search->nodes();
   }
-  EXPECT_EQ(total, 302970u);
+  EXPECT_EQ(total, 235681u);
 }
 
 // The evaluation is symmetric: the colours swapped (and the board mirrored) give the same
