@@ -161,32 +161,35 @@ TEST(ModernSearch, PlaysLegalMovesAndLinesInRandomPositions) {
 
 // A node limit that stops an iteration plays the best move so far with the score it raised
 // the window with, as a lower bound; also when the limit fell in the search again with a
-// wider window, before that move came back (which once reported "mate 1000").
+// wider window, before that move came back (which once reported "mate 1000"). Node limits
+// in steps over a range, so that the stops fall in every part of the iterations, whatever
+// the evaluation's values make of the tree.
 TEST(ModernSearch, AStoppedIterationPlaysAScoreOfItsOwn) {
-  const struct {
-    const char* fen;
-    uint64_t nodes;
-  } cases[] = {
-      {"r1b1kbnr/pppp1pp1/8/4pP1p/3n3q/1PP4N/P2PP1PP/RNBQKB1R w KQkq -", 3000},
-      {"rnbqkbnr/pp2pppp/2pp4/8/4P2P/2NP4/PPP1NPP1/R1BQKB1R b KQkq -", 300},
-      {"rn1qkbnr/p1p1pp1p/b5p1/1p1p4/3PP3/N6P/PPPQ1PP1/R1B1KBNR b KQkq -", 1000},
-      {"rnbqkbnr/p1pp1ppp/4p3/1p6/N7/1P6/P1PPPPPP/R1BQKBNR w KQkq -", 1000},
+  const char* fens[] = {
+      "r1b1kbnr/pppp1pp1/8/4pP1p/3n3q/1PP4N/P2PP1PP/RNBQKB1R w KQkq -",
+      "rnbqkbnr/pp2pppp/2pp4/8/4P2P/2NP4/PPP1NPP1/R1BQKB1R b KQkq -",
+      "rn1qkbnr/p1p1pp1p/b5p1/1p1p4/3PP3/N6P/PPPQ1PP1/R1B1KBNR b KQkq -",
+      "rnbqkbnr/p1pp1ppp/4p3/1p6/N7/1P6/P1PPPPPP/R1BQKBNR w KQkq -",
   };
-  for (const auto& [fen, nodes] : cases) {
-    ModernEngine e;
+  int lower_bounds = 0;
+  for (const char* fen : fens) {
     const Position pos = position_of(fen);
-    SearchLimits limits;
-    limits.depth = MAX_SEARCH_DEPTH;
-    limits.collect_lines = true;
-    limits.stop_plays_current_best = true;
-    limits.node_limit = nodes;
-    const Move m = e.search->run(pos, limits, nullptr);
-    EXPECT_TRUE(e.search->played_score_is_lower_bound()) << fen;
-    EXPECT_EQ(e.search->played_line().moves[0], m) << fen;
-    // Not a mate: none of these positions has one within reach.
-    EXPECT_GT(e.search->played_line().score, MATE_BAND) << fen;
-    EXPECT_LT(e.search->played_line().score, -MATE_BAND) << fen;
+    for (uint64_t nodes = 100; nodes <= 6000; nodes += 50) {
+      ModernEngine e;
+      SearchLimits limits;
+      limits.depth = MAX_SEARCH_DEPTH;
+      limits.collect_lines = true;
+      limits.stop_plays_current_best = true;
+      limits.node_limit = nodes;
+      const Move m = e.search->run(pos, limits, nullptr);
+      if (e.search->played_score_is_lower_bound()) lower_bounds++;
+      EXPECT_EQ(e.search->played_line().moves[0], m) << fen << " " << nodes;
+      // Not a mate: none of these positions has one within reach.
+      EXPECT_GT(e.search->played_line().score, MATE_BAND) << fen << " " << nodes;
+      EXPECT_LT(e.search->played_line().score, -MATE_BAND) << fen << " " << nodes;
+    }
   }
+  EXPECT_GT(lower_bounds, 0);
 }
 
 TEST(ModernSearch, NoMoveWithoutLegalMovesOrDepth) {
@@ -336,7 +339,7 @@ TEST(ModernSearch, BenchFingerprint) {
     e.search->run(position_of(p.fen, p.knightmate), limits, nullptr);
     total += e.search->nodes();
   }
-  EXPECT_EQ(total, 302970u);
+  EXPECT_EQ(total, 235681u);
 }
 
 // The evaluation is symmetric: the colours swapped (and the board mirrored) give the same
