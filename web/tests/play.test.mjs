@@ -139,8 +139,12 @@ describe("clocks", {timeout: 300000}, () => {
       assert.match(pgn, new RegExp(`\\[Result "${status.result}"\\]`))
       if (variant === "chess") await screenshot(page, "lost-on-time.png")
       // A take-back lifts the flag and gives both clocks the times they had at that position.
+      // Until the engine has answered for the shorter game, the status still shows the loss:
+      // wait for the move list to shrink before reading it.
       const kept = await page.evaluate(() => window.tobrikGame.clock.at.map((t) => ({...t})))
+      const before = (await moveList(page)).length
       await page.click("#takeback")
+      await page.waitForFunction((n) => document.querySelectorAll("#moves .move[data-uci]").length < n, {timeout: 10000}, before)
       const back = await settledBoard(page)
       assert.equal(back.state, "your-move")
       const length = (await moveList(page)).length
