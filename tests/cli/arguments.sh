@@ -51,7 +51,9 @@ if [ "$name" = tobrik ]; then
   done
   # The modern search is another search: other node counts from the same position. (The
   # searches' noise is seeded from the clock: frozen, every run below searches alike.)
-  frozen() { timeout 20 faketime -f '2026-01-01 00:00:00' "$@"; }
+  # (Under the address sanitizer the clock's preloaded library comes before its runtime.)
+  frozen() { ASAN_OPTIONS=${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}verify_asan_link_order=0 \
+               timeout 20 faketime -f '2026-01-01 00:00:00' "$@"; }
   classic=$(printf 'test 5\nquit\n' | frozen "$program" --search=classic | grep '^5 ' | cut -d' ' -f4)
   modern=$(printf 'test 5\nquit\n' | frozen "$program" --search=modern | grep '^5 ' | cut -d' ' -f4)
   status=0
