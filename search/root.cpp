@@ -224,7 +224,7 @@ Move Search::run(const Position& root, const SearchLimits& limits, SearchObserve
       played_depth_ = d;
     }
     if (multi_pv > 1) put_best_lines_first();
-    if (move_sp_ <= 1) break;
+    if (move_sp_ <= 1 && limits.single_reply_at_once) break;
 
     if (retimed_.load(std::memory_order_relaxed)) apply_retime();
     const int64_t elapsed = clock_() - start_time;

@@ -67,6 +67,9 @@ struct SearchLimits {
   // root move when no iteration has finished.
   bool stop_plays_current_best = false;
   uint32_t noise_seed = 0;  // the evaluation's noise term (the game's random state)
+  // With one legal root move, answer after the first iteration (as the console does on its
+  // clock). False: search a single reply as deep as the other limits allow.
+  bool single_reply_at_once = true;
 
   // What only the UCI program asks for; the defaults leave the search as the console's.
   // Collect the line of play of every root move that raises the best score (Iteration::lines).

@@ -638,6 +638,9 @@ void Engine::go_command(const std::vector<std::string>& words) {
   limits.node_limit = go.nodes > 0 ? static_cast<uint64_t>(go.nodes) : 0;
   limits.stop_plays_current_best = true;
   limits.noise_seed = static_cast<uint32_t>(random.state());
+  // A single reply is played at once only on a game clock; asked for a depth, nodes, a time
+  // or an endless search, it is searched as deep as asked.
+  limits.single_reply_at_once = !go.infinite && go.time[position.side_to_move()] >= 0;
   limits.collect_lines = true;
   limits.multi_pv = multi_pv;
   if (at_level) {

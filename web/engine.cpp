@@ -808,6 +808,7 @@ const char* tobrik_analyse(int variant, const char* fen, const char* moves, int 
   limits.collect_lines = true;
   limits.noise_seed = static_cast<uint32_t>(seed);
   limits.root_reversible_plies = g.halfmove;
+  limits.single_reply_at_once = false;  // analysis goes deeper on a forced move too
   AnalysisReporter reporter(pos);
   engine->service.go(pos, request, &reporter);  // on this thread: it returns at the deepest depth
   return give("{\"ok\":true,\"depth\":" + std::to_string(reporter.depth) + '}');

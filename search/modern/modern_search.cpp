@@ -831,7 +831,7 @@ Move ModernSearch::run(const Position& root, const SearchLimits& limits, SearchO
       observer->iteration_done({d, reported_score(completed_score), now - start, nodes_, completed_move, out_of_time,
                                 root_[0].line, root_[0].line_length, seldepth, report_lines_, multi_pv_});
     }
-    if (out_of_time || root_count_ == 1) break;
+    if (out_of_time || (root_count_ == 1 && limits.single_reply_at_once)) break;
   }
   if (completed_move == 0) {
     completed_move = root_[0].move;

@@ -7,7 +7,8 @@ Usage: search_option.py TOBRIK_UCI
 It checks the option's listing and refusals; with the modern search, the default, mates at
 their exact distance in both variants with lines that fairy-stockfish finds legal and ending
 in mate, MultiPV, searchmoves, a node limit (whose stopped iteration reports a score of its
-own), ponder and threads; and that Search classic, after ucinewgame, searches node for node
+own), ponder and threads; a single legal move searched as deep as asked, by both searches,
+and played at once on a clock; and that Search classic, after ucinewgame, searches node for node
 as a program that chose it first and never left it.
 """
 import re
@@ -63,6 +64,13 @@ MATES = [
     ("knightmate", "fen 2B5/8/8/8/4k3/2Q5/5r2/2K5 w - - 0 1", 4),
 ]
 
+# Positions with a single legal move: (variant, position, the move, its mate score or None).
+SINGLE_REPLIES = [
+    ("chess", "fen 7k/8/6K1/8/8/8/8/R7 b - - 0 1", "h8g8", -1),
+    ("chess", "fen r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1 moves d5f6", "g7f6", -1),
+    ("knightmate", "fen k7/8/8/8/8/8/R7/2R4K b - - 0 1", "a8b6", None),
+]
+
 
 def main():
     binary = sys.argv[1]
@@ -108,6 +116,24 @@ def main():
         check("%s %s: the mate never moves away" % (variant, position),
               all(abs(b) <= abs(a) for a, b in zip(seen, seen[1:])), seen)
         e.close()
+
+    # A single legal move is searched as deep as asked, and played after the first iteration
+    # only on a game clock; by both searches.
+    for search in ("modern", "classic"):
+        for variant, position, move, mate in SINGLE_REPLIES:
+            name = "%s, %s %s" % (search, variant, position)
+            e = start(binary, variant, search)
+            infos, best = go(e, position, "go depth 6")
+            depths = [int(l.split()[2]) for l in infos if " pv " in l]
+            check(name + ": go depth 6 searches depths 1 to 6", depths == list(range(1, 7)) and best == move,
+                  (depths, best))
+            if mate is not None:
+                check(name + ": score mate %d" % mate, " score mate %d " % mate in infos[-1], infos[-1])
+            infos, best = go(e, position, "go wtime 10000 btime 10000")
+            depths = [int(l.split()[2]) for l in infos if " pv " in l]
+            check(name + ": on a clock, the first iteration only", set(depths) <= {1} and best == move,
+                  (depths, best))
+            e.close()
 
     e = start(binary)
     judge = judges["chess"]

@@ -432,8 +432,9 @@ TEST(WebPlay, EachIterationNamesTheLevelsChoice) {
 extern "C" const char* tobrik_analyse(int variant, const char* fen, const char* moves, int lines, int seed);
 
 // Analysis: every finished depth reports the best lines (as many as asked for, as far as there
-// are legal moves), each with its score and its line from the position, best first; a game
-// that is over or a move that is not legal is refused.
+// are legal moves), each with its score and its line from the position, best first (a single
+// legal move too, past the first depth); a game that is over or a move that is not legal is
+// refused.
 TEST(WebAnalyse, ReportsItsLinesDepthAfterDepth) {
   static std::vector<std::string> reports;
   tobrik_analysis_listener = [](const char* json) { reports.push_back(json); };
@@ -456,6 +457,13 @@ TEST(WebAnalyse, ReportsItsLinesDepthAfterDepth) {
   tobrik_analysis_listener = nullptr;
   ASSERT_FALSE(reports.empty());
   EXPECT_EQ(count_of(reports.back(), "\"pv_uci\""), 2);
+  // A single legal move is analysed past the first depth: here to the mate after it.
+  reports.clear();
+  tobrik_analysis_listener = [](const char* json) { reports.push_back(json); };
+  tobrik_analyse(0, "7k/8/6K1/8/8/8/8/R7 b - - 0 1", "", 3, 1);
+  tobrik_analysis_listener = nullptr;
+  ASSERT_GT(reports.size(), 1u);
+  EXPECT_NE(reports.back().find("\"mate\":-1,\"pv\":[\"Kg8\",\"Ra8#\"]"), std::string::npos) << reports.back();
   EXPECT_EQ(field(tobrik_analyse(0, START, "f2f3 e7e5 g2g4 d8h4", 3, 1), "ok"), "false");
   EXPECT_EQ(field(tobrik_analyse(1, START, "e2e5", 3, 1), "ok"), "false");
 }
