@@ -197,7 +197,10 @@ describe("a pasted FEN, analysed", {timeout: 300000}, () => {
         assert.equal(shown.lines[0].pv[0], "a8a7")
         assert.match(await page.$eval("#analysis-status", (e) => e.textContent), /\(one legal move\)/)
       }
+      // Stopped, the game goes on: the page draws the player's turn once the engine's worker
+      // has answered for the position.
       await page.click("#analyse")
+      await page.waitForFunction(() => document.getElementById("status").dataset.state === "your-move", {timeout: 10000})
       assert.equal(await page.$eval("#status", (e) => e.dataset.state), "your-move")
     })
   }
