@@ -27,6 +27,7 @@
 #include "position/attacks.h"
 #include "position/movegen.h"
 #include "position/position.h"
+#include "protocol/position_text.h"
 #include "search/modern/modern_search.h"
 #include "search/table.h"
 
@@ -37,24 +38,7 @@ using namespace tobrik;
 // The placement and side to move of a position as a position text; no castling rights or
 // en-passant square (the evaluation reads neither).
 std::string position_text(const Position& pos) {
-  std::string s;
-  for (int r = 7; r >= 0; r--) {
-    int empty = 0;
-    for (int f = 0; f < 8; f++) {
-      const int p = pos.piece_on(make_square(f, r));
-      if (p == EMPTY) {
-        empty++;
-        continue;
-      }
-      if (empty) s += static_cast<char>('0' + empty);
-      empty = 0;
-      char c = PIECE_LETTERS[p];
-      if (pos.knightmate() && (c == 'N' || c == 'n')) c = c == 'N' ? 'M' : 'm';
-      s += c;
-    }
-    if (empty) s += static_cast<char>('0' + empty);
-    if (r > 0) s += '/';
-  }
+  std::string s = placement_text(pos);
   s += pos.side_to_move() == 0 ? " w - - 0 1" : " b - - 0 1";
   return s;
 }

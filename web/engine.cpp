@@ -50,6 +50,7 @@
 
 #include "protocol/line.h"
 #include "protocol/move_text.h"
+#include "protocol/position_text.h"
 #include "protocol/score.h"
 #include "protocol/version.h"
 #include "position/attacks.h"
@@ -187,24 +188,7 @@ int en_passant_target(Position& pos) {
 
 // The first four fields of the FEN: what makes two positions the same for a repetition.
 std::string position_text(Position& pos) {
-  std::string t;
-  for (int rank = 7; rank >= 0; rank--) {
-    int empty = 0;
-    for (int file = 0; file < 8; file++) {
-      const int p = pos.piece_on(make_square(file, rank));
-      if (p == EMPTY) {
-        empty++;
-        continue;
-      }
-      if (empty) t += static_cast<char>('0' + empty);
-      empty = 0;
-      char c = PIECE_LETTERS[p];
-      if (pos.knightmate() && (c == 'N' || c == 'n')) c = c == 'N' ? 'M' : 'm';
-      t += c;
-    }
-    if (empty) t += static_cast<char>('0' + empty);
-    if (rank > 0) t += '/';
-  }
+  std::string t = placement_text(pos);
   t += pos.side_to_move() ? " b " : " w ";
   const uint8_t flags = pos.castle_flags();
   if (flags & WHITE_SHORT) t += 'K';

@@ -296,6 +296,15 @@ def check_helpers(runner):
         tc = runner.TimeControl(text)
         check((tc.moves, tc.base, tc.increment, tc.xboard_level()) == (moves, base, increment, level),
               f"time control {text}: {tc.moves} {tc.base} {tc.increment} {tc.xboard_level()}")
+    # A program is looked for in PATH, then in /usr/games (root's PATH lacks it).
+    saved = os.environ.get("PATH", "")
+    os.environ["PATH"] = "/usr/bin:/bin"
+    try:
+        check(runner.find_program("fairymax") == "/usr/games/fairymax", "fairymax not found outside PATH")
+        check(runner.find_program("no-such-engine") is None, "a missing program found")
+        check(runner.find_program("/no/such/engine") is None, "a missing path found")
+    finally:
+        os.environ["PATH"] = saved
     for bad in ("40/", "fast", "40/0"):
         try:
             runner.TimeControl(bad)
