@@ -5,23 +5,15 @@
 import assert from "node:assert/strict"
 import {after, before, describe, test} from "node:test"
 import {
-  Judge, START, clickMove, launch, moveList, newGame, openPage, screenshot, serve, setStrength, settledBoard, sleep
+  clickMove, closeSession, moveList, newGame, openPage, openSession, screenshot, serve, setStrength,
+  settledBoard, sleep, START
 } from "./support.mjs"
 
+const session = {}
 let server, browser, judge, page
 
-before(async () => {
-  server = await serve()
-  browser = await launch()
-  judge = new Judge()
-  page = await openPage(browser, server.url)
-})
-
-after(async () => {
-  if (browser) await browser.close()
-  if (server) server.close()
-  if (judge) judge.close()
-})
+before(async () => ({server, browser, judge, page} = await openSession(session)))
+after(() => closeSession(session))
 
 // The analysis as the page shows it: its depth, the FEN analysed and its lines.
 const analysisShown = () => page.$eval("#analysis-lines", (list) => ({depth: Number(list.dataset.depth), fen: list.dataset.fen,

@@ -5,24 +5,15 @@
 import assert from "node:assert/strict"
 import {after, before, describe, test} from "node:test"
 import {
-  BENCH, Judge, START, benchInBrowser, boardShows, clickMove, clickSquare, dragMove, launch, moveList, nativeBench,
-  newGame, openPage, randomSource, screenshot, serve, setStrength, settled, settledBoard, sleep
+  BENCH, benchInBrowser, boardShows, clickMove, clickSquare, closeSession, dragMove, moveList, nativeBench,
+  newGame, openSession, randomSource, screenshot, setStrength, settled, settledBoard, sleep, START
 } from "./support.mjs"
 
+const session = {}
 let server, browser, judge, page
 
-before(async () => {
-  server = await serve()
-  browser = await launch()
-  judge = new Judge()
-  page = await openPage(browser, server.url)
-})
-
-after(async () => {
-  if (browser) await browser.close()
-  if (server) server.close()
-  if (judge) judge.close()
-})
+before(async () => ({server, browser, judge, page} = await openSession(session)))
+after(() => closeSession(session))
 
 // The board's letters for a placement of fairy-stockfish: N for Knightmate's M.
 const boardLetters = (placement) => placement.replace(/m/g, "n").replace(/M/g, "N")

@@ -6,24 +6,15 @@ import assert from "node:assert/strict"
 import path from "node:path"
 import {after, before, describe, test} from "node:test"
 import {
-  Judge, START, boardShows, clickMove, launch, moveList, newGame, openPage, randomSource, screenshot, screenshots,
-  serve, setStrength, settledBoard
+  boardShows, clickMove, closeSession, moveList, newGame, openSession, randomSource, screenshot, screenshots,
+  setStrength, settledBoard, START
 } from "./support.mjs"
 
+const session = {}
 let server, browser, judge, page
 
-before(async () => {
-  server = await serve()
-  browser = await launch()
-  judge = new Judge()
-  page = await openPage(browser, server.url)
-})
-
-after(async () => {
-  if (browser) await browser.close()
-  if (server) server.close()
-  if (judge) judge.close()
-})
+before(async () => ({server, browser, judge, page} = await openSession(session)))
+after(() => closeSession(session))
 
 // Plays a move by clicking it, the board first brought into sight (a click on a button below
 // it, or a phone's screen, can scroll it away).

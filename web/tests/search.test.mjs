@@ -5,24 +5,15 @@
 import assert from "node:assert/strict"
 import {after, before, describe, test} from "node:test"
 import {
-  BENCH, Judge, START, clickMove, launch, moveList, newGame, openPage, screenshot, serve, setStrength, settled,
-  settledBoard, sleep
+  BENCH, clickMove, closeSession, moveList, newGame, openSession, screenshot, setStrength, settled,
+  settledBoard, sleep, START
 } from "./support.mjs"
 
+const session = {}
 let server, browser, judge, page
 
-before(async () => {
-  server = await serve()
-  browser = await launch()
-  judge = new Judge()
-  page = await openPage(browser, server.url)
-})
-
-after(async () => {
-  if (browser) await browser.close()
-  if (server) server.close()
-  if (judge) judge.close()
-})
+before(async () => ({server, browser, judge, page} = await openSession(session)))
+after(() => closeSession(session))
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]
 

@@ -166,6 +166,23 @@ export class Judge {
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms))
 
+// What a file of browser tests sets up before its tests: a server of the site, a browser, the
+// judge and a page open on the site, each written into session as it comes.
+export async function openSession(session) {
+  session.server = await serve()
+  session.browser = await launch()
+  session.judge = new Judge()
+  session.page = await openPage(session.browser, session.server.url)
+  return session
+}
+
+// Takes down what openSession set up, as far as it got.
+export async function closeSession(session) {
+  if (session.browser) await session.browser.close()
+  if (session.server) session.server.close()
+  if (session.judge) session.judge.close()
+}
+
 // A page of the served site, its errors kept for the test to look at.
 export async function openPage(browser, url, before = null) {
   const page = await browser.newPage()
