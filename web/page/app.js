@@ -435,11 +435,35 @@ const OPENING_PLIES = 30
 // many centipawns for it.
 const DRAW_ACCEPT_CP = 25
 
+// How long the engine weighs a position it has no score of (a game set up from a position,
+// the player to move) before it answers a draw offer.
+const WEIGH_MS = 500
+let weighing = false
+
 // The player offers a draw: the engine takes it when the game is past the opening and its
-// score of its last move says level or lost for it; else it plays on.
-function offerDraw() {
-  if (!game.info || gameResult().result !== "*") return
+// score of its last move says level or lost for it; else it plays on. Without a move of its
+// own yet (a game set up with the player to move) it first weighs the position.
+async function offerDraw() {
+  if (!game.info || gameResult().result !== "*" || weighing) return
   const plies = plyOfStart() + game.moves.length
+  if (plies >= OPENING_PLIES && game.engineScore === null && humanToMove() && !hinting) {
+    const token = game.token
+    const length = game.moves.length
+    weighing = true
+    $("offer-answer").textContent = "Tobrik weighs the position…"
+    let result
+    try {
+      result = await engine.search(game.variant, game.startFen, game.moves.slice(), {movetime: WEIGH_MS}, game.seed, {})
+    } catch (e) {
+      result = {ok: false}
+    } finally {
+      weighing = false
+    }
+    if (token !== game.token || length !== game.moves.length || gameResult().result !== "*") return
+    // The search scored the player's side; the engine's is the other.
+    if (result.ok && game.engineScore === null)
+      game.engineScore = -(result.mate !== null ? (result.mate > 0 ? 100000 : -100000) : result.score)
+  }
   let answer
   if (plies < OPENING_PLIES) answer = "Tobrik declines: the game is still in its opening."
   else if (game.engineScore === null) answer = "Tobrik declines: it has not yet weighed the position."
@@ -686,7 +710,7 @@ const HINT_MS = 1000
 let hinting = false
 
 async function hint() {
-  if (!humanToMove() || hinting) return
+  if (!humanToMove() || hinting || weighing) return
   const token = game.token
   const length = game.moves.length
   hinting = true

@@ -217,6 +217,20 @@ describe("resign, a draw offered, the evaluation bar", {timeout: 300000}, () => 
     })
   }
 
+  test("a draw offered in a position set up with the player to move is weighed first", async () => {
+    // Tobrik (Black) has not moved: it searches the position, then answers.
+    await setUpFen("chess", "w", "4k3/4p3/8/8/8/8/4P3/4K3 w - - 0 40")
+    await page.click("#offer-draw")
+    await page.waitForFunction(() => !/weighs/.test(document.querySelector("#offer-answer").textContent), {timeout: 30000})
+    assert.match(await page.$eval("#offer-answer", (e) => e.textContent), /accepts/)
+    assert.equal((await page.$eval("#status", (e) => e.dataset.result)), "1/2-1/2")
+    await setUpFen("chess", "b", "4k3/8/8/8/8/8/3QP3/4K3 b - - 0 40")
+    await page.click("#offer-draw")
+    await page.waitForFunction(() => !/weighs/.test(document.querySelector("#offer-answer").textContent), {timeout: 30000})
+    assert.match(await page.$eval("#offer-answer", (e) => e.textContent), /declines: it thinks it stands better/)
+    assert.equal((await page.$eval("#status", (e) => e.dataset.result)), "")
+  })
+
   test("a draw offered where the engine stands better is declined", async () => {
     await setUpFen("chess", "b", "4k3/8/8/8/8/8/3QP3/4K3 w - - 0 40")
     await page.click("#offer-draw")
