@@ -6,7 +6,7 @@ import assert from "node:assert/strict"
 import {after, before, describe, test} from "node:test"
 import {
   BENCH, benchInBrowser, boardShows, clickMove, clickSquare, closeSession, dragMove, moveList, nativeBench,
-  newGame, openSession, randomSource, screenshot, setStrength, settled, settledBoard, sleep, START
+  newGame, openSession, randomSource, screenshot, setStrength, settled, settledBoard, setUpGame, sleep, START
 } from "./support.mjs"
 
 const session = {}
@@ -165,17 +165,7 @@ describe("take-back and new game", {timeout: 120000}, () => {
   })
 })
 
-async function setUp(variant, colour, fen) {
-  const pgnBefore = await page.$eval("#pgn", (e) => e.value)
-  await page.select("#variant", variant)
-  await page.select("#colour", colour)
-  await page.$eval("#fen-input", (e, v) => { e.value = v }, fen)
-  await page.click("#setup")
-  // The page asks its engine about the text first: wait until it has taken the new game (its
-  // PGN is another) or refused the text, so that nothing after reads the last game's page.
-  await page.waitForFunction((before) => document.getElementById("pgn").value !== before ||
-    document.getElementById("fen-error").textContent !== "", {timeout: 30000}, pgnBefore)
-}
+const setUp = (variant, colour, fen) => setUpGame(page, variant, colour, fen)
 
 describe("positions from a FEN", {timeout: 120000}, () => {
   test("a text that is no position, or no position to play, is refused and the game stays", async () => {

@@ -7,7 +7,7 @@ import path from "node:path"
 import {after, before, describe, test} from "node:test"
 import {
   boardShows, clickMove, closeSession, moveList, newGame, openSession, randomSource, screenshot, screenshots,
-  setStrength, settledBoard, START
+  setStrength, settledBoard, setUpGame, START
 } from "./support.mjs"
 
 const session = {}
@@ -163,10 +163,7 @@ describe("clocks", {timeout: 300000}, () => {
 
 // Sets up a FEN in a variant, the player on a side, and waits until the player is to move.
 async function setUpFen(variant, colour, fen) {
-  await page.select("#variant", variant)
-  await page.select("#colour", colour)
-  await page.$eval("#fen-input", (e, f) => { e.value = f }, fen)
-  await page.click("#setup")
+  await setUpGame(page, variant, colour, fen)
   await page.waitForFunction((f, c) => document.getElementById("status").dataset.state === "your-move" &&
     document.querySelectorAll("#moves .move[data-uci]").length === (f.split(" ")[1] === c ? 0 : 1) &&
     document.getElementById("pgn").value.includes(f.split(" ")[0]), {timeout: 30000}, fen, colour)

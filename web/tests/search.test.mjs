@@ -6,7 +6,7 @@ import assert from "node:assert/strict"
 import {after, before, describe, test} from "node:test"
 import {
   BENCH, clickMove, closeSession, moveList, newGame, openSession, screenshot, setStrength, settled,
-  settledBoard, sleep, START
+  settledBoard, setUpGame, sleep, START
 } from "./support.mjs"
 
 const session = {}
@@ -32,15 +32,7 @@ async function recordProgress() {
   })
 }
 
-// Starts a game from a FEN and waits until the page has taken it (its PGN is another).
-async function setUp(variant, colour, fen) {
-  const pgnBefore = await page.$eval("#pgn", (e) => e.value)
-  await page.select("#variant", variant)
-  await page.select("#colour", colour)
-  await page.$eval("#fen-input", (e, v) => { e.value = v }, fen)
-  await page.click("#setup")
-  await page.waitForFunction((before) => document.getElementById("pgn").value !== before, {timeout: 30000}, pgnBefore)
-}
+const setUp = (variant, colour, fen) => setUpGame(page, variant, colour, fen)
 
 describe("following and steering the search", {timeout: 240000}, () => {
   // Chess with the player as White, Knightmate with the engine opening.

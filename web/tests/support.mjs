@@ -183,6 +183,19 @@ export async function closeSession(session) {
   if (session.judge) session.judge.close()
 }
 
+// Starts a game from a FEN with the player on colour ("w" or "b") and waits until the page
+// has taken it (its PGN is another) or refused the text: the page asks its engine about the
+// text first, so nothing after reads the last game's page.
+export async function setUpGame(page, variant, colour, fen) {
+  const pgnBefore = await page.$eval("#pgn", (e) => e.value)
+  await page.select("#variant", variant)
+  await page.select("#colour", colour)
+  await page.$eval("#fen-input", (e, v) => { e.value = v }, fen)
+  await page.click("#setup")
+  await page.waitForFunction((before) => document.getElementById("pgn").value !== before ||
+    document.getElementById("fen-error").textContent !== "", {timeout: 30000}, pgnBefore)
+}
+
 // A page of the served site, its errors kept for the test to look at.
 export async function openPage(browser, url, before = null) {
   const page = await browser.newPage()
