@@ -14,7 +14,7 @@ import re
 import sys
 
 sys.path.insert(0, __import__("os").path.dirname(__file__))
-from uci_client import FROZEN, Engine, Judge  # noqa: E402
+from uci_client import Judge, open_engine  # noqa: E402
 
 results = []
 RATINGS = [800, 1000, 1400, 1800, 2000, 2100]
@@ -26,22 +26,6 @@ CLOCK_MS = 16000
 def check(name, condition, detail=""):
     results.append(bool(condition))
     print("%s %s%s" % ("ok  " if condition else "FAIL", name, "" if condition else ": " + str(detail)))
-
-
-def start(binary, variant="chess", elo=None, frozen=False, search=None):
-    e = Engine((FROZEN if frozen else []) + [binary])
-    e.send("uci")
-    _, seen, _ = e.expect("uciok")
-    e.listing = seen
-    if variant != "chess":
-        e.send("setoption name UCI_Variant value " + variant)
-    if search:
-        e.send("setoption name Search value " + search)
-    if elo is not None:
-        e.send("setoption name UCI_LimitStrength value true")
-        e.send("setoption name UCI_Elo value %d" % elo)
-    e.send("ucinewgame")
-    return e
 
 
 def go(e, position, go_text, timeout=60.0):
@@ -72,7 +56,7 @@ def play(e, variant, plies, go_text):
 
 def main():
     binary = sys.argv[1]
-    e = start(binary)
+    e = open_engine(binary)
     check("UCI_LimitStrength is listed", "option name UCI_LimitStrength type check default false" in e.listing,
           [l for l in e.listing if "UCI_" in l])
     check("UCI_Elo is listed", "option name UCI_Elo type spin default 1600 min 800 max 2100" in e.listing,
@@ -92,7 +76,7 @@ def main():
     for variant in ("chess", "knightmate"):
         judge = Judge(variant)
         for elo in RATINGS:
-            e = start(binary, variant, elo)
+            e = open_engine(binary, variant, elo=elo)
             start_fen, moves, infos = play(e, variant, 6, go_text)
             bad = judge.illegal_step(start_fen, moves)
             check("%s at %d: legal moves %s" % (variant, elo, " ".join(moves)), bad is None, bad)
@@ -103,7 +87,7 @@ def main():
         judge.engine.close()
 
     # The GUI's MultiPV, not the level's lines: one line, or the two asked for.
-    e = start(binary, "chess", 1000)
+    e = open_engine(binary, elo=1000)
     infos, _ = go(e, "startpos moves e2e4", "go movetime 60000")
     check("MultiPV 1 at a level: one line", {field(l, "multipv") for l in infos if " pv " in l} == {1},
           {field(l, "multipv") for l in infos if " pv " in l})
@@ -116,7 +100,7 @@ def main():
     # The node budget ends the search (long before the time) and grows with the rating.
     budgets = []
     for elo in (800, 1400, 2000, 2050):
-        e = start(binary, "chess", elo)
+        e = open_engine(binary, elo=elo)
         infos, _ = go(e, "startpos moves d2d4 d7d5", "go movetime 600000", timeout=300)
         budgets.append(max(field(l, "nodes") for l in infos if field(l, "nodes") is not None))
         e.close()
@@ -125,14 +109,14 @@ def main():
     # The same seed, the same game: a frozen clock seeds both runs alike (and never runs out).
     games = []
     for _ in range(2):
-        e = start(binary, "chess", 1200, frozen=True)
+        e = open_engine(binary, elo=1200, frozen=True)
         games.append(play(e, "chess", 8, "go movetime 600000")[1])
         e.close()
     check("a level plays the same game from the same seed", games[0] == games[1], games)
 
     # With Search classic the levels use the modern search; turned off, the classic search is
     # back node for node (a frozen clock: ucinewgame seeds the evaluation's noise from it).
-    e = start(binary, "chess", search="classic", frozen=True)
+    e = open_engine(binary, search="classic", frozen=True)
     infos, _ = go(e, "startpos moves e2e4", "go depth 4")
     classic_nodes = [field(l, "nodes") for l in infos if " pv " in l]
     e.send("setoption name UCI_LimitStrength value true")

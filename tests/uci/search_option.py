@@ -16,7 +16,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, __import__("os").path.dirname(__file__))
-from uci_client import FROZEN, Engine, Judge  # noqa: E402
+from uci_client import Judge, open_engine  # noqa: E402
 
 results = []
 
@@ -24,19 +24,6 @@ results = []
 def check(name, condition, detail=""):
     results.append(bool(condition))
     print("%s %s%s" % ("ok  " if condition else "FAIL", name, "" if condition else ": " + str(detail)))
-
-
-def start(binary, variant="chess", search=None, frozen=False):
-    e = Engine((FROZEN if frozen else []) + [binary])
-    e.send("uci")
-    _, seen, _ = e.expect("uciok")
-    e.listing = seen
-    if variant != "chess":
-        e.send("setoption name UCI_Variant value " + variant)
-    if search:
-        e.send("setoption name Search value " + search)
-    e.send("ucinewgame")
-    return e
 
 
 def go(e, position, go_text, timeout=60.0):
@@ -76,7 +63,7 @@ def main():
     binary = sys.argv[1]
     # Under a frozen clock: the classic search's noise is seeded from the calendar's second at
     # each ucinewgame, and the searches to compare must have the same seed.
-    e = start(binary, search="classic", frozen=True)
+    e = open_engine(binary, search="classic", frozen=True)
     check("the option is listed", "option name Search type combo default modern var modern var classic" in e.listing,
           [l for l in e.listing if "Search" in l])
     for value, answer in (("fast", "info string Search is classic or modern, not fast: it stays as it was"),
@@ -99,7 +86,7 @@ def main():
     judges = {}
     for variant, position, mate in MATES:
         judge = judges.setdefault(variant, Judge(variant))
-        e = start(binary, variant)
+        e = open_engine(binary, variant)
         infos, best = go(e, position, "go depth 12")
         last = infos[-1]
         pv = last_pv(infos)
@@ -122,7 +109,7 @@ def main():
     for search in ("modern", "classic"):
         for variant, position, move, mate in SINGLE_REPLIES:
             name = "%s, %s %s" % (search, variant, position)
-            e = start(binary, variant, search)
+            e = open_engine(binary, variant, search)
             infos, best = go(e, position, "go depth 6")
             depths = [int(l.split()[2]) for l in infos if " pv " in l]
             check(name + ": go depth 6 searches depths 1 to 6", depths == list(range(1, 7)) and best == move,
@@ -135,7 +122,7 @@ def main():
                   (depths, best))
             e.close()
 
-    e = start(binary)
+    e = open_engine(binary)
     judge = judges["chess"]
     e.send("setoption name MultiPV value 3")
     infos, best = go(e, "startpos", "go depth 7")

@@ -219,6 +219,24 @@ def start(binary, variant, frozen=False):
     return e, seen
 
 
+def open_engine(binary, variant="chess", search=None, elo=None, frozen=False):
+    """A tobrik-uci after uci, its options set and ucinewgame sent; its option listing in
+    e.listing. elo sets UCI_LimitStrength and UCI_Elo."""
+    e = Engine((FROZEN if frozen else []) + [binary])
+    e.send("uci")
+    _, seen, _ = e.expect("uciok")
+    e.listing = seen
+    if variant != "chess":
+        e.send("setoption name UCI_Variant value " + variant)
+    if search:
+        e.send("setoption name Search value " + search)
+    if elo is not None:
+        e.send("setoption name UCI_LimitStrength value true")
+        e.send("setoption name UCI_Elo value %d" % elo)
+    e.send("ucinewgame")
+    return e
+
+
 MOVE = r"[a-h][1-8][a-h][1-8][qrbnm]?"
 INFO_RE = re.compile(r"info depth (?P<depth>\d+) seldepth (?P<seldepth>\d+) multipv (?P<multipv>\d+) "
                      r"score (?P<score>cp -?\d+|mate -?\d+)(?P<bound> lowerbound| upperbound)? "
