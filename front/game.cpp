@@ -7,12 +7,12 @@ namespace tobrik {
 
 Game::Game() : search(std::make_unique<Search>(table)) {}
 
-SearchLimits Game::limits(int32_t depth) const {
-  SearchLimits l;
-  l.depth = std::min(depth, depth_ceiling);
-  l.max_time = max_time;
-  l.noise_seed = static_cast<uint32_t>(random.state());
-  return l;
+SearchRequest Game::search_request(int32_t depth) const {
+  SearchRequest r;
+  r.limits.depth = std::min(depth, depth_ceiling);
+  r.limits.max_time = max_time;
+  r.game.noise_seed = static_cast<uint32_t>(random.state());
+  return r;
 }
 
 void new_game(Game& game) {

@@ -50,13 +50,13 @@ struct Game {
     searches++;
     return true;
   }
-  // The limits of a search to the given depth, with the game's budget and random state.
-  SearchLimits limits(int32_t depth) const;
+  // A search to the given depth, with the game's budget and random state.
+  SearchRequest search_request(int32_t depth) const;
   // The computer's search of the game's position to the given depth (the modern one when
   // there is one): its move, or 0 when the side to move has none.
   Move run_search(int32_t depth, SearchObserver* observer) {
-    return modern_search ? modern_search->run(position, limits(depth), observer)
-                         : search->run(position, limits(depth), observer);
+    return modern_search ? modern_search->run(position, search_request(depth), observer)
+                         : search->run(position, search_request(depth), observer);
   }
   // The score of the computer's last search.
   int32_t last_score() const { return modern_search ? modern_search->last_score() : search->last_score(); }

@@ -8,16 +8,16 @@
 
 namespace tobrik {
 
-SearchLimits helper_limits(const SearchLimits& main, int index) {
-  SearchLimits h = main;
-  h.depth = MAX_SEARCH_DEPTH;
-  h.max_time = START_MAX_TIME;
-  h.time_limit = 0;
-  h.node_limit = 0;
-  h.collect_lines = false;
-  h.multi_pv = 1;
-  h.keep_deeper_entries = true;
-  h.first_depth = 1 + index % 2;
+SearchRequest helper_request(const SearchRequest& main, int index) {
+  SearchRequest h = main;
+  h.limits.depth = MAX_SEARCH_DEPTH;
+  h.limits.first_depth = 1 + index % 2;
+  h.limits.max_time = START_MAX_TIME;
+  h.limits.time_limit = 0;
+  h.limits.node_limit = 0;
+  h.report.collect_lines = false;
+  h.report.multi_pv = 1;
+  h.role = SearchRole::HELPER;
   return h;
 }
 
@@ -56,7 +56,7 @@ class EngineService::Worker {
     done_.wait(lock, [this] { return !busy_; });
   }
 
-  SearchLimits limits;  // a helper's, set before start
+  SearchRequest request;  // a helper's, set before start
 
  private:
   void serve(EngineService& service, int index) {
@@ -91,9 +91,9 @@ EngineService::~EngineService() {
 std::unique_ptr<Searcher> EngineService::new_search() {
   std::unique_ptr<Searcher> s;
   if (kind_ == SearchKind::MODERN)
-    s = std::make_unique<modern::ModernSearch>(table_);
+    s = std::make_unique<modern::ModernSearch>(table_, &stop_);
   else
-    s = std::make_unique<ClassicSearcher>(table_);
+    s = std::make_unique<ClassicSearcher>(table_, &stop_);
   s->set_clock(clock_);
   return s;
 }
@@ -132,7 +132,8 @@ void EngineService::start(Job job) {
   job_ = job;
   stop_.store(false);
   for (auto& s : searches_) {
-    s->clear_stop_request();
+    // A ponderhit that came after the last search had ended is not this one's.
+    s->forget_retime();
     // A helper stopped in the middle of the last search still shows what it had counted
     // then: the new search counts from zero.
     s->forget_published_nodes();
@@ -147,13 +148,13 @@ void EngineService::go(const Position& pos, const EngineGo& request, EngineObser
   finish();
   root_ = pos;
   request_ = request;
-  const int count = std::clamp(request.limits.root_move_count, 0, MAX_MOVES);
-  if (count > 0) std::copy(request.limits.root_moves, request.limits.root_moves + count, root_moves_.begin());
-  request_.limits.root_moves = root_moves_.data();
-  request_.limits.root_move_count = count;
+  const size_t count = std::min(request.report.root_moves.size(), root_moves_.size());
+  std::copy_n(request.report.root_moves.begin(), count, root_moves_.begin());
+  request_.report.root_moves = std::span<const Move>(root_moves_.data(), count);
   observer_ = observer;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    stop_asked_ = false;
     pondering_ = request.ponder;
   }
   start(Job::SEARCH);
@@ -166,6 +167,7 @@ void EngineService::perft(const Position& pos, int depth, PerftObserver* observe
   perft_observer_ = observer;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    stop_asked_ = false;
     pondering_ = false;
   }
   start(Job::PERFT);
@@ -174,10 +176,10 @@ void EngineService::perft(const Position& pos, int depth, PerftObserver* observe
 void EngineService::stop() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    stop_.store(true);
+    stop_asked_ = true;
     pondering_ = false;
+    stop_.store(true);
   }
-  for (auto& s : searches_) s->request_stop();
   signal_.notify_all();
 }
 
@@ -214,7 +216,7 @@ void EngineService::run_worker(int index) {
     main_job();
     return;
   }
-  searches_[static_cast<size_t>(index)]->run(root_, workers_[static_cast<size_t>(index)]->limits, nullptr);
+  searches_[static_cast<size_t>(index)]->run(root_, workers_[static_cast<size_t>(index)]->request, nullptr);
 }
 
 void EngineService::main_job() {
@@ -245,7 +247,7 @@ void EngineService::start_helpers() {
   helpers_running_ = true;
   const size_t threads = request_.alone ? 1 : searches_.size();
   for (size_t i = 1; i < threads; i++) {
-    workers_[i]->limits = helper_limits(main_limits_, static_cast<int>(i));
+    workers_[i]->request = helper_request(main_request_, static_cast<int>(i));
     workers_[i]->start();
   }
 }
@@ -256,28 +258,28 @@ void EngineService::start_helpers() {
 // takes a few dozen, and show them in that iteration's count.)
 void EngineService::search_job() {
   table_.next_age();
-  main_limits_ = request_.limits;
+  main_request_ = {request_.limits, request_.report, request_.game, SearchRole::MAIN};
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (pondering_) {  // no clock until the hit
-      main_limits_.max_time = START_MAX_TIME;
-      main_limits_.time_limit = 0;
+      main_request_.limits.max_time = START_MAX_TIME;
+      main_request_.limits.time_limit = 0;
     }
   }
   for (auto& s : searches_) s->clear_history();
   helpers_running_ = false;
   Searcher& main = *searches_[0];
   MainObserver reports(*this);
-  const Move m = main.run(root_, main_limits_, &reports);
+  const Move m = main.run(root_, main_request_, &reports);
   if (helpers_running_) {
+    stop_.store(true);  // the main search has decided: the helpers end too
     const size_t threads = request_.alone ? 1 : searches_.size();
-    for (size_t i = 1; i < threads; i++) searches_[i]->request_stop();
     for (size_t i = 1; i < threads; i++) workers_[i]->wait();
   }
   observer_->search_ended(main, m);
   if (own_threads_) {  // on the caller's thread none but the observer could end a wait
     std::unique_lock<std::mutex> lock(mutex_);
-    signal_.wait(lock, [&] { return stop_.load() || (!request_.wait_for_stop && !pondering_); });
+    signal_.wait(lock, [&] { return stop_asked_ || (!request_.wait_for_stop && !pondering_); });
   }
   observer_->answer_due();
 }

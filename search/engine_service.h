@@ -30,8 +30,9 @@ enum class Threading { OWN, CALLER };
 
 // What one "go" asks of the service.
 struct EngineGo {
-  // The main search's limits; the root moves they point to are copied at go.
-  SearchLimits limits;
+  SearchLimits limits;  // what bounds the main search
+  SearchReport report;  // what the main search reports; the root moves it names are copied at go
+  SearchGame game;      // the game the search belongs to
   // A pondering search has no clock until ponderhit, and its answer waits for the hit or
   // for stop.
   bool ponder = false;
@@ -62,13 +63,13 @@ class PerftObserver {
   virtual void perft_done(uint64_t total, int counted, int moves, bool stopped) = 0;
 };
 
-// The lazy-SMP policy: the limits of helper number index (from 1) beside a main search of
-// the given limits. The helpers start once the main search has told its first iteration. A
-// helper searches the same root ahead of the main search, the odd ones
-// from the second iteration so that they spread over two depths, with no clock and no node
-// limit (the main search stops it), reports nothing, and writes no table entry over a deeper
-// one of the current age.
-SearchLimits helper_limits(const SearchLimits& main, int index);
+// The lazy-SMP policy: the search of helper number index (from 1) beside the given main
+// search. The helpers start once the main search has told its first iteration. A helper
+// searches the same root moves of the same game ahead of the main search, the odd ones from
+// the second iteration so that they spread over two depths, with no clock and no node limit
+// (the service stops it once the main search has ended), reports nothing, and writes no
+// table entry over a deeper one of the current age (SearchRole::HELPER).
+SearchRequest helper_request(const SearchRequest& main, int index);
 
 class EngineService {
  public:
@@ -134,6 +135,9 @@ class EngineService {
   void perft_job();
 
   TranspositionTable table_;
+  // The one stop flag, which every search of a go and every perft reads: cleared as one
+  // starts, set by stop and, for the helpers, once the main search has ended.
+  StopFlag stop_{false};
   const bool own_threads_;
   SearchKind kind_ = SearchKind::CLASSIC;
   Clock clock_ = clock_ms;
@@ -145,16 +149,16 @@ class EngineService {
   EngineGo request_;
   std::array<Move, MAX_MOVES> root_moves_{};
   EngineObserver* observer_ = nullptr;
-  SearchLimits main_limits_;      // the main search's, the clock's while it ponders removed
+  SearchRequest main_request_;    // the main search's, the clock's while it ponders removed
   bool helpers_running_ = false;  // the main search's thread's alone
   int perft_depth_ = 0;
   PerftObserver* perft_observer_ = nullptr;
 
-  // The stop flag, and ponder: set at go, cleared by stop or ponderhit, under mutex_ (the
-  // flag is read by perft without it).
+  // Whether the front end asked to stop, and ponder: set at go, cleared by stop or
+  // ponderhit; both under mutex_.
   std::mutex mutex_;
   std::condition_variable signal_;
-  std::atomic<bool> stop_{false};
+  bool stop_asked_ = false;
   bool pondering_ = false;
 
   std::vector<std::unique_ptr<Worker>> workers_;  // one per search; last, so that they end first

@@ -29,7 +29,7 @@ bool Search::poll_stop() {
   published_nodes_.store(nodes_, std::memory_order_relaxed);
   if (retimed_.load(std::memory_order_relaxed)) apply_retime();
   if ((hard_deadline_ != 0 && clock_() >= hard_deadline_) || (node_limit_ != 0 && nodes_ >= node_limit_) ||
-      stop_request_.load(std::memory_order_relaxed))
+      (stop_ != nullptr && stop_->load(std::memory_order_relaxed)))
     stopped_ = true;
   return stopped_;
 }
@@ -110,12 +110,14 @@ Move Search::first_legal_root_move() {
   return 0;
 }
 
-Move Search::run(const Position& root, const SearchLimits& limits, SearchObserver* observer) {
+Move Search::run(const Position& root, const SearchRequest& request, SearchObserver* observer) {
+  const SearchLimits& limits = request.limits;
+  const SearchReport& report = request.report;
   const int32_t depth_limit = std::min(limits.depth, MAX_SEARCH_DEPTH);
-  start(root, limits.noise_seed);
-  collect_lines_ = limits.collect_lines || limits.multi_pv > 1;
-  keep_deeper_entries_ = limits.keep_deeper_entries;
-  root_reversible_ = limits.root_reversible_plies;
+  start(root, request.game.noise_seed);
+  collect_lines_ = report.collect_lines || report.multi_pv > 1;
+  keep_deeper_entries_ = request.role == SearchRole::HELPER;
+  root_reversible_ = request.game.root_reversible_plies;
   played_line_ = {};
   played_depth_ = 0;
   played_lower_bound_ = false;
@@ -127,7 +129,7 @@ Move Search::run(const Position& root, const SearchLimits& limits, SearchObserve
   // The root moves fill the bottom of the stack, lowest key first.
   move_sp_ = static_cast<int>(
       generate_all_moves(pos_, attacked_squares(pos_, pos_.side_to_move() ^ 1), history_, moves_) - moves_);
-  restrict_root_moves(limits.root_moves, limits.root_move_count);
+  restrict_root_moves(report.root_moves);
   sort_moves(moves_, moves_ + move_sp_);
   if (depth_limit <= 0) {
     last_score_ = 0;
@@ -139,7 +141,7 @@ Move Search::run(const Position& root, const SearchLimits& limits, SearchObserve
   int32_t alpha = -INF_SCORE, beta = INF_SCORE;
   Move best_move = 0;
   int32_t best = -INF_SCORE;
-  const int multi_pv = std::clamp(limits.multi_pv, 1, MAX_MULTI_PV);
+  const int multi_pv = std::clamp(report.multi_pv, 1, MAX_MULTI_PV);
   // Without a time limit the first iteration always runs to its end, and a later one still
   // running at HARD_LIMIT_FACTOR times the budget is abandoned. A time limit holds from the
   // first iteration on.
@@ -252,11 +254,11 @@ Move Search::run(const Position& root, const SearchLimits& limits, SearchObserve
 }
 
 // Keeps the root moves the caller named, when at least one of them is among them.
-void Search::restrict_root_moves(const Move* named, int count) {
-  if (named == nullptr || count <= 0) return;
+void Search::restrict_root_moves(std::span<const Move> named) {
+  if (named.empty()) return;
   int kept = 0;
   for (int i = 0; i < move_sp_; i++)
-    if (std::find(named, named + count, moves_[i].move) != named + count) std::swap(moves_[kept++], moves_[i]);
+    if (std::find(named.begin(), named.end(), moves_[i].move) != named.end()) std::swap(moves_[kept++], moves_[i]);
   if (kept > 0) move_sp_ = kept;
 }
 

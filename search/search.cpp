@@ -6,7 +6,7 @@
 
 namespace tobrik {
 
-Search::Search(TranspositionTable& table) : table_(table) {}
+Search::Search(TranspositionTable& table, const StopFlag* stop) : table_(table), stop_(stop) {}
 
 void Search::clear_history() {
   for (uint16_t& c : history_) c = 0;

@@ -1,12 +1,13 @@
 // One search: iterative deepening at the root, the full-width alpha-beta search below it and
 // the quiescence search at its leaves, with the state they share: a working copy of the
 // root position, the move stack, the principal-variation stack, the history counters, the
-// node counts, the limits and the stop request, the clock and the pawn cache. The
-// transposition table is the caller's, lent to the search.
+// node counts, the limits, the clock and the pawn cache. The transposition table and the
+// stop flag are the caller's, lent to the search.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 
 #include "eval/evaluate.h"
 #include "position/attacks.h"
@@ -51,9 +52,10 @@ uint16_t node_count_key(uint64_t n);
 int64_t clock_ms();
 using Clock = int64_t (*)();
 
-// What bounds one search.
+// What bounds one search: how deep, how long, how many nodes, and what a stop plays.
 struct SearchLimits {
-  int32_t depth = START_MAX_DEPTH;    // the iteration limit; below 1 nothing is searched
+  int32_t depth = START_MAX_DEPTH;  // the iteration limit; below 1 nothing is searched
+  int first_depth = 1;              // the first iteration (a helper's may come later)
   // Milliseconds from the start: no further iteration begins once this has passed.
   int32_t max_time = START_MAX_TIME;
   // 0: an iteration after the first still running at HARD_LIMIT_FACTOR times max_time is
@@ -61,34 +63,53 @@ struct SearchLimits {
   // first included, runs past.
   int64_t time_limit = 0;
   uint64_t node_limit = 0;  // 0 for none; otherwise the search stops at its next look
+  // With one legal root move, answer after the first iteration (as the console does on its
+  // clock). False: search a single reply as deep as the other limits allow.
+  bool single_reply_at_once = true;
   // What a search stopped inside an iteration plays. False: the best move of the last
   // finished iteration. True: the best move of the stopped iteration when its first root
   // move has been searched, else that of the last finished one. Either way the first legal
   // root move when no iteration has finished.
   bool stop_plays_current_best = false;
-  uint32_t noise_seed = 0;  // the evaluation's noise term (the game's random state)
-  // With one legal root move, answer after the first iteration (as the console does on its
-  // clock). False: search a single reply as deep as the other limits allow.
-  bool single_reply_at_once = true;
+};
 
-  // What only the UCI program asks for; the defaults leave the search as the console's.
+// What one search reports, and of which root moves; the defaults are the console's.
+struct SearchReport {
   // Collect the line of play of every root move that raises the best score (Iteration::lines).
   bool collect_lines = false;
   // Report the best this many root moves, each with its exact score and its line; above 1 the
   // root searches every move with the window of the last of them (it implies collect_lines).
   int multi_pv = 1;
-  // Search only these root moves (when there is at least one legal among them).
-  const Move* root_moves = nullptr;
-  int root_move_count = 0;
-  // A helper of a search on several threads: it writes no table entry over a deeper one of
-  // the current age, and its first iteration is this one (so that helpers go ahead of the
-  // main search at varied depths).
-  bool keep_deeper_entries = false;
-  int first_depth = 1;
+  // Search only these root moves (when at least one of them is legal); empty: all of them.
+  // They must live until the search has ended.
+  std::span<const Move> root_moves;
+};
+
+// The game a search belongs to, as far as the search's scores depend on it.
+struct SearchGame {
+  uint32_t noise_seed = 0;  // the evaluation's noise term (the game's random state)
   // The fifty-move rule: a node this many reversible plies after the root's last capture or
   // pawn move (the root's count given here) or more scores as a draw. Negative: no rule.
   int root_reversible_plies = -1;
 };
+
+// The part a search plays among those of one go on several threads.
+enum class SearchRole {
+  MAIN,    // the search that decides, reports and keeps the clock
+  HELPER,  // lazy SMP: writes no table entry over a deeper one of the current age
+};
+
+// One search as a searcher is asked for it.
+struct SearchRequest {
+  SearchLimits limits;                // what bounds it
+  SearchReport report;                // what it reports
+  SearchGame game;                    // the game it belongs to
+  SearchRole role = SearchRole::MAIN;  // its part beside other searches on the same table
+};
+
+// The flag a search reads to stop, every STOP_POLL_INTERVAL nodes: the owner's (the engine
+// service has one for all the searches of a go), lent to the search as the table is.
+using StopFlag = std::atomic<bool>;
 
 // The plies of check extensions a search may add below a node, as the fifty-move rule's
 // horizon counts them.
@@ -140,14 +161,16 @@ class SearchObserver {
 
 class Search {
  public:
-  explicit Search(TranspositionTable& table);
+  // A search on the table that stops when *stop is set (never, but for its limits, when
+  // stop is null). Both must outlive it.
+  explicit Search(TranspositionTable& table, const StopFlag* stop = nullptr);
   Search(const Search&) = delete;
   Search& operator=(const Search&) = delete;
 
   // Searches the position by iterative deepening; returns the chosen move, or 0 when the
   // side to move has no legal move (or the depth limit is below 1). The position itself is
   // not touched: the search works on a copy.
-  Move run(const Position& root, const SearchLimits& limits, SearchObserver* observer = nullptr);
+  Move run(const Position& root, const SearchRequest& request, SearchObserver* observer = nullptr);
   // The best score of the last run, the side to move's view.
   int32_t last_score() const { return last_score_; }
   // The nodes of the last run.
@@ -174,13 +197,8 @@ class Search {
   const uint16_t* history() const { return history_; }
   TranspositionTable& table() { return table_; }
 
-  // Asks a running search to stop, from any thread; it notices at its next look at the
-  // clock. The request stays until cleared, before the next search.
-  void request_stop() { stop_request_.store(true, std::memory_order_relaxed); }
-  void clear_stop_request() {
-    stop_request_.store(false, std::memory_order_relaxed);
-    retimed_.store(false, std::memory_order_relaxed);
-  }
+  // Forgets new time limits given after the last search ended, before the next one.
+  void forget_retime() { retimed_.store(false, std::memory_order_relaxed); }
   // The clock the search reads; a test may give it a clock of its own.
   void set_clock(Clock clock) { clock_ = clock; }
 
@@ -245,7 +263,7 @@ class Search {
   // The root's line of move m: m, then the line the node below it handed up.
   void take_root_line(RootLine& line, Move m, int32_t score) const;
   void apply_retime();
-  void restrict_root_moves(const Move* named, int count);
+  void restrict_root_moves(std::span<const Move> named);
   void add_best_line(Move m, int32_t score, int n);
   void put_best_lines_first();
   bool stop_poll_due() const { return (nodes_ & (STOP_POLL_INTERVAL - 1)) == 0; }
@@ -343,7 +361,7 @@ class Search {
   uint32_t qsearch_nodes_left_ = QSEARCH_NODE_BUDGET;
   bool stopped_ = false;
   int64_t hard_deadline_ = 0;  // 0 for none; the clock reading at which a running search stops
-  std::atomic<bool> stop_request_{false};
+  const StopFlag* const stop_;  // null: none
   Clock clock_ = clock_ms;
   int32_t last_score_ = 0;
   int root_moves_ = 0;

@@ -40,10 +40,10 @@ int main(int argc, char** argv) {
     search = std::make_unique<modern::ModernSearch>(table);
   else
     search = std::make_unique<ClassicSearcher>(table);
-  SearchLimits limits;
-  limits.depth = depth;
-  limits.max_time = 2147483647;
-  limits.noise_seed = BENCH_SEED;
+  SearchRequest request;
+  request.limits.depth = depth;
+  request.limits.max_time = 2147483647;
+  request.game.noise_seed = BENCH_SEED;
   uint64_t total = 0;
   const long long start = monotonic_ms();
   for (const BenchPosition& p : bench_positions) {
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     pos.set_up(p.fen);
     table.clear();
     search->clear_history();
-    const Move m = search->run(pos, limits, nullptr);
+    const Move m = search->run(pos, request, nullptr);
     std::printf("%-24s %10llu nodes  best %u\n", p.name, static_cast<unsigned long long>(search->nodes()), m);
     total += search->nodes();
   }

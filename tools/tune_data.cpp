@@ -142,12 +142,12 @@ int main(int argc, char** argv) {
         break;
       }
       if (reversible >= 100 || occurrences(*pos, reversible) >= 3 || bare_material(*pos) || ply >= 400) break;
-      SearchLimits limits;
-      limits.depth = MAX_SEARCH_DEPTH;
-      limits.max_time = 2147483647;
-      limits.node_limit = static_cast<uint64_t>(nodes + static_cast<long>(rng() % static_cast<uint64_t>(nodes)));
-      limits.root_reversible_plies = reversible;
-      const Move m = search->run(*pos, limits, nullptr);
+      SearchRequest request;
+      request.limits.depth = MAX_SEARCH_DEPTH;
+      request.limits.max_time = 2147483647;
+      request.limits.node_limit = static_cast<uint64_t>(nodes + static_cast<long>(rng() % static_cast<uint64_t>(nodes)));
+      request.game.root_reversible_plies = reversible;
+      const Move m = search->run(*pos, request, nullptr);
       if (!m) break;
       const int32_t score = search->last_score();
       const int32_t white_score = pos->side_to_move() == 0 ? score : -score;

@@ -637,19 +637,19 @@ void Engine::go_command(const std::vector<std::string>& words) {
   limits.time_limit = plan.hard_ms;
   limits.node_limit = go.nodes > 0 ? static_cast<uint64_t>(go.nodes) : 0;
   limits.stop_plays_current_best = true;
-  limits.noise_seed = static_cast<uint32_t>(random.state());
   // A single reply is played at once only on a game clock; asked for a depth, nodes, a time
   // or an endless search, it is searched as deep as asked.
   limits.single_reply_at_once = !go.infinite && go.time[position.side_to_move()] >= 0;
-  limits.collect_lines = true;
-  limits.multi_pv = multi_pv;
+  SearchReport& report = request.report;
+  report.collect_lines = true;
+  report.multi_pv = multi_pv;
   if (at_level) {
-    limits.multi_pv = std::max(multi_pv, std::min(level.lines, modern::MAX_LEVEL_LINES));
+    report.multi_pv = std::max(multi_pv, std::min(level.lines, modern::MAX_LEVEL_LINES));
     if (level.nodes != 0) limits.node_limit = limits.node_limit != 0 ? std::min(limits.node_limit, level.nodes) : level.nodes;
   }
-  limits.root_moves = root_moves.data();
-  limits.root_move_count = static_cast<int>(root_moves.size());
-  limits.root_reversible_plies = reversible_plies;
+  report.root_moves = root_moves;
+  request.game.noise_seed = static_cast<uint32_t>(random.state());
+  request.game.root_reversible_plies = reversible_plies;
   request.ponder = ponder;
   request.wait_for_stop = go.infinite;
   request.alone = at_level;

@@ -543,8 +543,8 @@ const char* tobrik_search(int variant, const char* fen, const char* moves, int m
     limits.time_limit = ms;
   }
   limits.stop_plays_current_best = true;
-  limits.collect_lines = true;
-  limits.noise_seed = static_cast<uint32_t>(seed);
+  request.report.collect_lines = true;
+  request.game.noise_seed = static_cast<uint32_t>(seed);
   Reporter reporter;
   const int64_t start = now_ms();
   progress = Progress{};
@@ -704,13 +704,13 @@ const char* tobrik_play(int variant, const char* fen, const char* moves, int elo
   const bool at_level = below_full_strength(elo);
   const modern::LevelParameters level = modern::level_parameters(at_level ? elo : modern::MAX_LEVEL_ELO);
   if (at_level) {
-    limits.multi_pv = std::clamp(level.lines, 1, modern::MAX_LEVEL_LINES);
+    request.report.multi_pv = std::clamp(level.lines, 1, modern::MAX_LEVEL_LINES);
     if (level.nodes != 0) limits.node_limit = level.nodes;
   }
   limits.stop_plays_current_best = true;
-  limits.collect_lines = true;
-  limits.noise_seed = static_cast<uint32_t>(seed);
-  limits.root_reversible_plies = g.halfmove;
+  request.report.collect_lines = true;
+  request.game.noise_seed = static_cast<uint32_t>(seed);
+  request.game.root_reversible_plies = g.halfmove;
   const int64_t start = now_ms();
   PlayReporter reporter(pos, start, static_cast<int>(legal.size()));
   if (at_level) reporter.choose_at(level, level_draw(seed, pos.ply()));
@@ -786,13 +786,12 @@ const char* tobrik_analyse(int variant, const char* fen, const char* moves, int 
   engine->service.set_clock(now_ms);
   engine->service.table().clear();
   EngineGo request;
-  SearchLimits& limits = request.limits;
-  limits.depth = MAX_SEARCH_DEPTH;
-  limits.multi_pv = std::clamp(lines, 1, MAX_ANALYSIS_LINES);
-  limits.collect_lines = true;
-  limits.noise_seed = static_cast<uint32_t>(seed);
-  limits.root_reversible_plies = g.halfmove;
-  limits.single_reply_at_once = false;  // analysis goes deeper on a forced move too
+  request.limits.depth = MAX_SEARCH_DEPTH;
+  request.limits.single_reply_at_once = false;  // analysis goes deeper on a forced move too
+  request.report.multi_pv = std::clamp(lines, 1, MAX_ANALYSIS_LINES);
+  request.report.collect_lines = true;
+  request.game.noise_seed = static_cast<uint32_t>(seed);
+  request.game.root_reversible_plies = g.halfmove;
   AnalysisReporter reporter(pos);
   engine->service.go(pos, request, &reporter);  // on this thread: it returns at the deepest depth
   return give("{\"ok\":true,\"depth\":" + std::to_string(reporter.depth) + '}');

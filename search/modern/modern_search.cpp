@@ -99,7 +99,7 @@ constexpr int late_move_limit(int depth, bool improving) { return (3 + depth * d
 
 }  // namespace
 
-ModernSearch::ModernSearch(TranspositionTable& table) : table_(table) {}
+ModernSearch::ModernSearch(TranspositionTable& table, const StopFlag* stop) : table_(table), stop_(stop) {}
 
 int ModernSearch::reduction(int depth, int number) { return reductions.r[std::min(depth, 63)][std::min(number, 63)]; }
 
@@ -134,7 +134,7 @@ void ModernSearch::apply_retime() {
 bool ModernSearch::poll_stop() {
   published_nodes_.store(nodes_, std::memory_order_relaxed);
   if (retimed_.load(std::memory_order_relaxed)) apply_retime();
-  if ((hard_deadline_ != 0 && clock_() >= hard_deadline_) || stop_request_.load(std::memory_order_relaxed))
+  if ((hard_deadline_ != 0 && clock_() >= hard_deadline_) || (stop_ != nullptr && stop_->load(std::memory_order_relaxed)))
     stopped_ = true;
   return stopped_;
 }
@@ -685,7 +685,9 @@ void ModernSearch::fill_root_line(RootLine& line, const RootMove& rm) const {
   for (int k = 0; k < rm.line_length; k++) line.moves[k] = rm.line[k];
 }
 
-Move ModernSearch::run(const Position& root, const SearchLimits& limits, SearchObserver* observer) {
+Move ModernSearch::run(const Position& root, const SearchRequest& request, SearchObserver* observer) {
+  const SearchLimits& limits = request.limits;
+  const std::span<const Move> named_moves = request.report.root_moves;
   const int depth_limit = std::min(limits.depth, MAX_SEARCH_DEPTH);
   pos_ = root;
   root_ply_ = pos_.ply();
@@ -698,10 +700,10 @@ Move ModernSearch::run(const Position& root, const SearchLimits& limits, SearchO
   played_line_ = {};
   played_depth_ = 0;
   played_lower_bound_ = false;
-  keep_deeper_ = limits.keep_deeper_entries;
-  fifty_rule_ = limits.root_reversible_plies >= 0;
+  keep_deeper_ = request.role == SearchRole::HELPER;
+  fifty_rule_ = request.game.root_reversible_plies >= 0;
   frames_[0] = {};
-  frames_[0].reversible = fifty_rule_ ? limits.root_reversible_plies
+  frames_[0].reversible = fifty_rule_ ? request.game.root_reversible_plies
                                       : static_cast<uint8_t>(pos_.ply() - pos_.irreversible_ply());
   for (Frame& f : frames_) f.killers[0] = f.killers[1] = 0, f.null_made = false;
   const int64_t start = clock_();
@@ -720,8 +722,7 @@ Move ModernSearch::run(const Position& root, const SearchLimits& limits, SearchO
       const bool legal = !mover_left_king_attacked(pos_);
       pos_.unmake_move();
       if (!legal) continue;
-      const bool is_named = limits.root_moves && std::find(limits.root_moves, limits.root_moves + limits.root_move_count,
-                                                           g->move) != limits.root_moves + limits.root_move_count;
+      const bool is_named = std::find(named_moves.begin(), named_moves.end(), g->move) != named_moves.end();
       RootMove& rm = root_[root_count_++];
       rm = {};
       rm.move = g->move;
@@ -747,7 +748,7 @@ Move ModernSearch::run(const Position& root, const SearchLimits& limits, SearchO
   }
   sort_root_moves(0, root_count_);
 
-  multi_pv_ = std::clamp(limits.multi_pv, 1, std::min(MAX_MULTI_PV, root_count_));
+  multi_pv_ = std::clamp(request.report.multi_pv, 1, std::min(MAX_MULTI_PV, root_count_));
   Move completed_move = 0, last_best = 0;
   int32_t completed_score = 0;
   int stable_iterations = 0;

@@ -50,11 +50,12 @@ bool exchange_at_least(const Position& pos, Move m, int32_t threshold);
 
 class ModernSearch final : public Searcher {
  public:
-  explicit ModernSearch(TranspositionTable& table);
+  // On the table, stopped by *stop (null: by its limits only); both must outlive it.
+  explicit ModernSearch(TranspositionTable& table, const StopFlag* stop = nullptr);
   ModernSearch(const ModernSearch&) = delete;
   ModernSearch& operator=(const ModernSearch&) = delete;
 
-  Move run(const Position& root, const SearchLimits& limits, SearchObserver* observer) override;
+  Move run(const Position& root, const SearchRequest& request, SearchObserver* observer) override;
   uint64_t nodes() const override { return nodes_; }
   uint64_t published_nodes() const override { return published_nodes_.load(std::memory_order_relaxed); }
   void forget_published_nodes() override { published_nodes_.store(0, std::memory_order_relaxed); }
@@ -64,11 +65,7 @@ class ModernSearch final : public Searcher {
   // The score of the last run on the classic search's scale.
   int32_t last_score() const override { return last_score_; }
   void retime(int64_t soft, int64_t hard) override;
-  void request_stop() override { stop_request_.store(true, std::memory_order_relaxed); }
-  void clear_stop_request() override {
-    stop_request_.store(false, std::memory_order_relaxed);
-    retimed_.store(false, std::memory_order_relaxed);
-  }
+  void forget_retime() override { retimed_.store(false, std::memory_order_relaxed); }
   void clear_history() override;
   void set_clock(Clock clock) override { clock_ = clock; }
   // The move a stop would play now (with stop_plays_current_best and one line): the running
@@ -144,7 +141,7 @@ class ModernSearch final : public Searcher {
   Move current_best_ = 0;
   int32_t current_best_score_ = 0;  // its score then: at least what the move is worth
 
-  std::atomic<bool> stop_request_{false};
+  const StopFlag* const stop_;  // null: none
   std::atomic<bool> retimed_{false};
   std::atomic<int64_t> retime_soft_{0}, retime_hard_{0};
   std::atomic<uint64_t> published_nodes_{0};

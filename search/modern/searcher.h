@@ -13,9 +13,9 @@ namespace tobrik {
 class Searcher {
  public:
   virtual ~Searcher() = default;
-  // Searches the position by iterative deepening within the limits; the chosen move, or 0
-  // when the side to move has none.
-  virtual Move run(const Position& root, const SearchLimits& limits, SearchObserver* observer) = 0;
+  // Searches the position by iterative deepening as asked; the chosen move, or 0 when the
+  // side to move has none.
+  virtual Move run(const Position& root, const SearchRequest& request, SearchObserver* observer) = 0;
   virtual uint64_t nodes() const = 0;
   virtual uint64_t published_nodes() const = 0;
   virtual void forget_published_nodes() = 0;
@@ -24,8 +24,8 @@ class Searcher {
   virtual bool played_score_is_lower_bound() const = 0;
   virtual int32_t last_score() const = 0;
   virtual void retime(int64_t soft, int64_t hard) = 0;
-  virtual void request_stop() = 0;
-  virtual void clear_stop_request() = 0;
+  // Forgets new time limits given after the last search ended, before the next one.
+  virtual void forget_retime() = 0;
   virtual void clear_history() = 0;
   // The clock the search reads (clock_ms unless told).
   virtual void set_clock(Clock clock) = 0;
@@ -37,9 +37,10 @@ class Searcher {
 // The classic search behind that face, untouched.
 class ClassicSearcher final : public Searcher {
  public:
-  explicit ClassicSearcher(TranspositionTable& table) : search_(table) {}
-  Move run(const Position& root, const SearchLimits& limits, SearchObserver* observer) override {
-    return search_.run(root, limits, observer);
+  // On the table, stopped by *stop (null: by its limits only).
+  explicit ClassicSearcher(TranspositionTable& table, const StopFlag* stop = nullptr) : search_(table, stop) {}
+  Move run(const Position& root, const SearchRequest& request, SearchObserver* observer) override {
+    return search_.run(root, request, observer);
   }
   uint64_t nodes() const override { return search_.nodes(); }
   uint64_t published_nodes() const override { return search_.published_nodes(); }
@@ -49,8 +50,7 @@ class ClassicSearcher final : public Searcher {
   bool played_score_is_lower_bound() const override { return search_.played_score_is_lower_bound(); }
   int32_t last_score() const override { return search_.last_score(); }
   void retime(int64_t soft, int64_t hard) override { search_.retime(soft, hard); }
-  void request_stop() override { search_.request_stop(); }
-  void clear_stop_request() override { search_.clear_stop_request(); }
+  void forget_retime() override { search_.forget_retime(); }
   void clear_history() override { search_.clear_history(); }
   void set_clock(Clock clock) override { search_.set_clock(clock); }
   // The first of the root moves as the search keeps them.

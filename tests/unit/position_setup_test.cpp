@@ -247,7 +247,7 @@ TEST(Setup, NewGameSetsTheStartAndTheRolesAndReseeds) {
   EXPECT_EQ(game.computer_side[1], 1);
   const int32_t seed = game.random.state();
   EXPECT_TRUE(seed == before || seed == after) << seed;
-  EXPECT_EQ(game.limits(3).noise_seed, static_cast<uint32_t>(seed));
+  EXPECT_EQ(game.search_request(3).game.noise_seed, static_cast<uint32_t>(seed));
   EXPECT_TRUE(game.position.knightmate());
   EXPECT_EQ(game.max_depth, 7);
   EXPECT_EQ(game.max_time, 1234);

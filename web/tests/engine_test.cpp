@@ -339,17 +339,17 @@ TEST(WebSearch, SearchesAsTheModernBench) {
   constexpr int depth = 6;
   auto table = std::make_unique<TranspositionTable>();
   auto search = std::make_unique<modern::ModernSearch>(*table);
-  SearchLimits limits;
-  limits.depth = depth;
-  limits.max_time = 2147483647;
-  limits.noise_seed = BENCH_SEED;
+  SearchRequest request;
+  request.limits.depth = depth;
+  request.limits.max_time = 2147483647;
+  request.game.noise_seed = BENCH_SEED;
   for (const BenchPosition& p : bench_positions) {
     Position pos;
     pos.set_variant(p.knightmate ? Variant::KNIGHTMATE : Variant::NORMAL);
     pos.set_up(p.fen);
     table->clear();
     search->clear_history();
-    search->run(pos, limits, nullptr);
+    search->run(pos, request, nullptr);
     const std::string s = tobrik_search(p.knightmate ? 1 : 0, p.fen, "", 0, depth, static_cast<int>(BENCH_SEED));
     EXPECT_EQ(field(s, "nodes"), std::to_string(search->nodes())) << p.name << ": " << s;
   }
