@@ -95,13 +95,13 @@ class GuardedSearch {
 TEST(MoveStackRoom, SearchesOnCrowdedBoardsStayWithinTheirStacks) {
   TranspositionTable table;
   GuardedSearch search(table);
-  SearchLimits limits;
-  limits.depth = 4;
-  limits.node_limit = 300000;
+  SearchRequest request;
+  request.limits.depth = 4;
+  request.limits.node_limit = 300000;
   for (const char* fen : crowded_positions) {
     SCOPED_TRACE(fen);
     Position pos = position_of(fen);
-    const Move m = search->run(pos, limits);
+    const Move m = search->run(pos, request);
     if (m != 0) EXPECT_TRUE(is_legal_move(pos, m));
     else EXPECT_FALSE(has_legal_move(pos));
     EXPECT_TRUE(search.guard_intact());

@@ -27,7 +27,8 @@ int32_t mate_score(int n) { return n > 0 ? MATE_SCORE + 1 - n : -(MATE_SCORE + 1
 
 struct ModernEngine {
   std::unique_ptr<TranspositionTable> table = std::make_unique<TranspositionTable>(16);
-  std::unique_ptr<ModernSearch> search = std::make_unique<ModernSearch>(*table);
+  StopFlag stop{false};  // the search stops while it is set
+  std::unique_ptr<ModernSearch> search = std::make_unique<ModernSearch>(*table, &stop);
 };
 
 // Keeps every finished iteration's score and line.
@@ -92,11 +93,11 @@ TEST(ModernSearch, FindsMatesAtTheirExactDistanceWithLinesThatEndInMate) {
   for (const MateCase& c : mates) {
     ModernEngine e;
     const Position root = position_of(c.fen, c.knightmate);
-    SearchLimits limits;
-    limits.depth = 12;
-    limits.collect_lines = true;
+    SearchRequest request;
+    request.limits.depth = 12;
+    request.report.collect_lines = true;
     Recorder rec;
-    const Move m = e.search->run(root, limits, &rec);
+    const Move m = e.search->run(root, request, &rec);
     ASSERT_NE(m, 0) << c.fen;
     EXPECT_EQ(e.search->last_score(), mate_score(c.mate)) << c.fen;
     const RootLine& line = e.search->played_line();
@@ -138,23 +139,23 @@ TEST(ModernSearch, PlaysLegalMovesAndLinesInRandomPositions) {
       pos.make_move(legal.begin()[rng() % legal.size()].move);
     }
     if (!has_legal_move(pos)) continue;
-    SearchLimits limits;
-    limits.collect_lines = true;
-    limits.depth = game % 3 == 0 ? MAX_SEARCH_DEPTH : 3 + game % 5;
-    limits.node_limit = game % 3 == 0 ? 3000 + rng() % 20000 : 0;
-    limits.multi_pv = game % 4 == 1 ? 3 : 1;
-    limits.stop_plays_current_best = game % 2 == 0;
-    limits.root_reversible_plies = static_cast<int>(rng() % 100);
-    const Move m = e.search->run(pos, limits, nullptr);
+    SearchRequest request;
+    request.report.collect_lines = true;
+    request.limits.depth = game % 3 == 0 ? MAX_SEARCH_DEPTH : 3 + game % 5;
+    request.limits.node_limit = game % 3 == 0 ? 3000 + rng() % 20000 : 0;
+    request.report.multi_pv = game % 4 == 1 ? 3 : 1;
+    request.limits.stop_plays_current_best = game % 2 == 0;
+    request.game.root_reversible_plies = static_cast<int>(rng() % 100);
+    const Move m = e.search->run(pos, request, nullptr);
     ASSERT_TRUE(is_legal_move(pos, m)) << "game " << game;
     const RootLine& line = e.search->played_line();
     ASSERT_GE(line.length, 1);
     EXPECT_EQ(line.moves[0], m);
     after_line(pos, {line.moves, line.moves + line.length});
-    if (limits.node_limit) {
-      EXPECT_LE(e.search->nodes(), limits.node_limit);
+    if (request.limits.node_limit) {
+      EXPECT_LE(e.search->nodes(), request.limits.node_limit);
     } else if (LegalMoves(pos).size() > 1) {
-      EXPECT_EQ(e.search->played_depth(), limits.depth);
+      EXPECT_EQ(e.search->played_depth(), request.limits.depth);
     }
   }
 }
@@ -176,12 +177,12 @@ TEST(ModernSearch, AStoppedIterationPlaysAScoreOfItsOwn) {
     const Position pos = position_of(fen);
     for (uint64_t nodes = 100; nodes <= 6000; nodes += 50) {
       ModernEngine e;
-      SearchLimits limits;
-      limits.depth = MAX_SEARCH_DEPTH;
-      limits.collect_lines = true;
-      limits.stop_plays_current_best = true;
-      limits.node_limit = nodes;
-      const Move m = e.search->run(pos, limits, nullptr);
+      SearchRequest request;
+      request.limits.depth = MAX_SEARCH_DEPTH;
+      request.report.collect_lines = true;
+      request.limits.stop_plays_current_best = true;
+      request.limits.node_limit = nodes;
+      const Move m = e.search->run(pos, request, nullptr);
       if (e.search->played_score_is_lower_bound()) lower_bounds++;
       EXPECT_EQ(e.search->played_line().moves[0], m) << fen << " " << nodes;
       // Not a mate: none of these positions has one within reach.
@@ -194,34 +195,33 @@ TEST(ModernSearch, AStoppedIterationPlaysAScoreOfItsOwn) {
 
 TEST(ModernSearch, NoMoveWithoutLegalMovesOrDepth) {
   ModernEngine e;
-  SearchLimits limits;
-  EXPECT_EQ(e.search->run(position_of("7k/5Q2/6K1/8/8/8/8/8 b - -"), limits, nullptr), 0);  // stalemate
-  EXPECT_EQ(e.search->run(position_of("7k/6Q1/6K1/8/8/8/8/8 b - -"), limits, nullptr), 0);   // mate
-  limits.depth = 0;
-  EXPECT_EQ(e.search->run(position_of(START_POSITION), limits, nullptr), 0);
+  SearchRequest request;
+  EXPECT_EQ(e.search->run(position_of("7k/5Q2/6K1/8/8/8/8/8 b - -"), request, nullptr), 0);  // stalemate
+  EXPECT_EQ(e.search->run(position_of("7k/6Q1/6K1/8/8/8/8/8 b - -"), request, nullptr), 0);   // mate
+  request.limits.depth = 0;
+  EXPECT_EQ(e.search->run(position_of(START_POSITION), request, nullptr), 0);
 }
 
 // A stop asked from another thread ends a search without limits, with a legal move.
 TEST(ModernSearch, StopsWhenAsked) {
   ModernEngine e;
   const Position pos = position_of("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -");
-  SearchLimits limits;
-  limits.depth = MAX_SEARCH_DEPTH;
-  limits.collect_lines = true;
-  limits.stop_plays_current_best = true;
+  SearchRequest request;
+  request.limits.depth = MAX_SEARCH_DEPTH;
+  request.report.collect_lines = true;
+  request.limits.stop_plays_current_best = true;
   std::atomic<bool> done{false};
   Move m = 0;
   std::thread t([&] {
-    m = e.search->run(pos, limits, nullptr);
+    m = e.search->run(pos, request, nullptr);
     done = true;
   });
   while (e.search->published_nodes() < 20000 && !done) std::this_thread::yield();
-  e.search->request_stop();
+  e.stop = true;
   t.join();
   Position copy = pos;
   EXPECT_TRUE(is_legal_move(copy, m));
   EXPECT_LT(e.search->played_depth(), MAX_SEARCH_DEPTH);
-  e.search->clear_stop_request();
 }
 
 // A hard time limit on a clock the test turns: the search stops at the first look past it.
@@ -232,12 +232,12 @@ TEST(ModernSearch, KeepsToTheTimeLimit) {
   ModernEngine e;
   e.search->set_clock(fake_clock);
   fake_now = 0;
-  SearchLimits limits;
-  limits.depth = MAX_SEARCH_DEPTH;
-  limits.time_limit = 40;
-  limits.collect_lines = true;
+  SearchRequest request;
+  request.limits.depth = MAX_SEARCH_DEPTH;
+  request.limits.time_limit = 40;
+  request.report.collect_lines = true;
   const Position pos = position_of(START_POSITION);
-  const Move m = e.search->run(pos, limits, nullptr);
+  const Move m = e.search->run(pos, request, nullptr);
   Position copy = pos;
   EXPECT_TRUE(is_legal_move(copy, m));
   // The clock is read every STOP_POLL_INTERVAL nodes and once per iteration.
@@ -249,30 +249,30 @@ TEST(ModernSearch, KeepsToTheTimeLimit) {
 // the side that is lost can go back to it.
 TEST(ModernSearch, KnowsTheFiftyMoveRuleAndRepetitionsOfTheGame) {
   ModernEngine e;
-  SearchLimits limits;
-  limits.depth = 10;
-  limits.collect_lines = true;
-  limits.root_reversible_plies = 99;
+  SearchRequest request;
+  request.limits.depth = 10;
+  request.report.collect_lines = true;
+  request.game.root_reversible_plies = 99;
   const Position queen_up = position_of("8/8/8/4k3/8/8/8/4K2Q w - -");
-  e.search->run(queen_up, limits, nullptr);
+  e.search->run(queen_up, request, nullptr);
   EXPECT_EQ(e.search->last_score(), 0);
-  limits.root_reversible_plies = 0;
+  request.game.root_reversible_plies = 0;
   e.table->clear();
-  e.search->run(queen_up, limits, nullptr);
+  e.search->run(queen_up, request, nullptr);
   EXPECT_GT(e.search->last_score(), 500);
 
   // Black, a queen down, to move where its king's step to h8 makes a position the third time.
   Position pos = position_of("6k1/8/8/8/8/8/8/1Q4K1 w - -");
   play(pos, "g1h1 g8h8 h1g1 h8g8 g1h1 g8h8 h1g1 h8g8 g1h1");
-  limits.root_reversible_plies = 9;
+  request.game.root_reversible_plies = 9;
   e.table->clear();
-  const Move m = e.search->run(pos, limits, nullptr);
+  const Move m = e.search->run(pos, request, nullptr);
   EXPECT_EQ(text_of(pos, m), "g8h8");
   EXPECT_EQ(e.search->last_score(), 0);
   // The same board without its past is lost.
   const Position fresh = position_of("6k1/8/8/8/8/8/8/1Q5K b - -");
   e.table->clear();
-  e.search->run(fresh, limits, nullptr);
+  e.search->run(fresh, request, nullptr);
   EXPECT_LT(e.search->last_score(), -500);
 }
 
@@ -328,15 +328,15 @@ TEST(ModernSearch, BenchFingerprint) {
   ModernEngine e;
   e.table = std::make_unique<TranspositionTable>();
   e.search = std::make_unique<ModernSearch>(*e.table);
-  SearchLimits limits;
-  limits.depth = 10;
-  limits.max_time = 2147483647;
-  limits.noise_seed = BENCH_SEED;
+  SearchRequest request;
+  request.limits.depth = 10;
+  request.limits.max_time = 2147483647;
+  request.game.noise_seed = BENCH_SEED;
   uint64_t total = 0;
   for (const BenchPosition& p : bench_positions) {
     e.table->clear();
     e.search->clear_history();
-    e.search->run(position_of(p.fen, p.knightmate), limits, nullptr);
+    e.search->run(position_of(p.fen, p.knightmate), request, nullptr);
     total += e.search->nodes();
   }
   EXPECT_EQ(total, 235681u);

@@ -60,12 +60,12 @@ struct BothSearches {
   }
 
   Outcome run_fast(const Position& pos, int depth, uint32_t seed) {
-    SearchLimits limits;
-    limits.depth = depth;
-    limits.max_time = 2147483647;
-    limits.noise_seed = seed;
+    SearchRequest request;
+    request.limits.depth = depth;
+    request.limits.max_time = 2147483647;
+    request.game.noise_seed = seed;
     Recorder recorder;
-    const Move m = fast->run(pos, limits, &recorder);
+    const Move m = fast->run(pos, request, &recorder);
     return {m, fast->last_score(), fast->nodes(), recorder.steps};
   }
 

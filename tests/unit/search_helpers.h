@@ -1,7 +1,8 @@
-// Helpers of the search tests: a search with its own table, and ways to give it the noise
-// seed and the history counters a test needs through its public interface.
+// Helpers of the search tests: a search with its own table and stop flag, and ways to give it
+// the noise seed and the history counters a test needs through its public interface.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -14,15 +15,16 @@ namespace tobrik::testing {
 
 struct Engine {
   std::unique_ptr<TranspositionTable> table = std::make_unique<TranspositionTable>();
-  std::unique_ptr<Search> search = std::make_unique<Search>(*table);
+  StopFlag stop{false};  // the search stops while it is set
+  std::unique_ptr<Search> search = std::make_unique<Search>(*table, &stop);
 
   // The quiescence and full-width searches by themselves evaluate with the noise seed of
   // the last run: a run that searches nothing sets it.
   void set_noise_seed(uint32_t seed) {
-    SearchLimits limits;
-    limits.depth = 0;
-    limits.noise_seed = seed;
-    search->run(Position(), limits);
+    SearchRequest request;
+    request.limits.depth = 0;
+    request.game.noise_seed = seed;
+    search->run(Position(), request);
   }
 
   // An empty table and empty history counters.

@@ -147,9 +147,9 @@ TEST_F(QsearchTest, TheDeepestPlyStandsPat) {
 // nodes) ends the parent too: every node returns 0 at once, and no node follows.
 TEST_F(QsearchTest, AStopInAChildEndsTheParent) {
   start(CROWDED);
-  engine_.search->request_stop();
+  engine_.stop = true;
   const int32_t score = qsearch(-INF_SCORE, INF_SCORE);
-  engine_.search->clear_stop_request();
+  engine_.stop = false;
   EXPECT_EQ(score, 0);
   EXPECT_EQ(nodes(), STOP_POLL_INTERVAL);
   expect_unchanged();

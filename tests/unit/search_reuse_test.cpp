@@ -23,11 +23,11 @@ struct Case {
 
 Outcome search(Engine& engine, const Case& c, int depth) {
   engine.clear();
-  SearchLimits limits;
-  limits.depth = depth;
-  limits.max_time = 2147483647;
-  limits.noise_seed = c.seed;
-  const Move m = engine.search->run(position_of(c.fen, c.knightmate), limits);
+  SearchRequest request;
+  request.limits.depth = depth;
+  request.limits.max_time = 2147483647;
+  request.game.noise_seed = c.seed;
+  const Move m = engine.search->run(position_of(c.fen, c.knightmate), request);
   return {m, engine.search->nodes(), engine.search->last_score()};
 }
 

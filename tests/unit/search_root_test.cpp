@@ -53,23 +53,25 @@ int64_t frozen_clock() { return 1'000'000; }
 
 class RootSearchTest : public ::testing::Test {
  protected:
-  static SearchLimits limits(int32_t depth) {
-    SearchLimits l;
-    l.depth = depth;
-    l.noise_seed = 4711;
-    return l;
+  static SearchRequest request(int32_t depth) {
+    SearchRequest r;
+    r.limits.depth = depth;
+    r.game.noise_seed = 4711;
+    return r;
   }
 
   // Runs a search of the game's position, its lines printed as the console prints them;
   // returns what was printed, the move in *best.
-  std::string printed_run(const SearchLimits& l, Move* best) {
+  std::string printed_run(const SearchRequest& l, Move* best) {
     SearchLinePrinter printer(game_);
     return output_of([&] { *best = game_.search->run(game_.position, l, &printer); });
   }
 
   Search& search() { return *game_.search; }
 
+  StopFlag stop_{false};  // the game's search stops while it is set
   Game game_;
+  RootSearchTest() { game_.search = std::make_unique<Search>(game_.table, &stop_); }
 };
 
 TEST_F(RootSearchTest, LeavesTheGameAsItFoundItAfterPrintingTheLine) {
@@ -79,7 +81,7 @@ TEST_F(RootSearchTest, LeavesTheGameAsItFoundItAfterPrintingTheLine) {
   const PositionSnapshot before = PositionSnapshot::of(game_.position);
 
   Move best = 0;
-  const std::string out = printed_run(limits(4), &best);
+  const std::string out = printed_run(request(4), &best);
   EXPECT_TRUE(PositionSnapshot::of(game_.position) == before);
   EXPECT_TRUE(legal.count(best));
 
@@ -99,7 +101,7 @@ TEST_F(RootSearchTest, LeavesTheGameAsItFoundItAfterPrintingTheLine) {
   for (int i = 0; i < 2; i++) {
     game_.table.clear();
     search().clear_history();
-    again[i] = printed_run(limits(4), &moves[i]);
+    again[i] = printed_run(request(4), &moves[i]);
     nodes[i] = search().nodes();
   }
   EXPECT_EQ(again[0], again[1]);
@@ -132,7 +134,7 @@ TEST_F(RootSearchTest, OneLegalMoveIsReturnedWithoutALine) {
     game_.position.set_up(c.fen);
     const PositionSnapshot before = PositionSnapshot::of(game_.position);
     Move best = 0;
-    EXPECT_EQ(printed_run(limits(c.depth), &best), "");
+    EXPECT_EQ(printed_run(request(c.depth), &best), "");
     EXPECT_EQ(text_of(game_.position, best), c.only);
     EXPECT_TRUE(PositionSnapshot::of(game_.position) == before);
 
@@ -163,7 +165,7 @@ TEST_F(RootSearchTest, BetweenIterationsTheBestLeadsAndTheRestFollowTheirNodeCou
   std::set<Move> legal;
   for (const MoveEntry& e : LegalMoves(game_.position)) legal.insert(e.move);
   Move best = 0;
-  printed_run(limits(5), &best);
+  printed_run(request(5), &best);
   const Search& s = search();
   const int n = s.root_move_count();
   ASSERT_EQ(n, static_cast<int>(legal.size()));
@@ -197,7 +199,7 @@ TEST_F(RootSearchTest, NoLegalMoveReturnsZeroAndPrintsNothing) {
     game_.position.set_up(fen);
     const PositionSnapshot before = PositionSnapshot::of(game_.position);
     Move best = 1;
-    EXPECT_EQ(printed_run(limits(4), &best), "");
+    EXPECT_EQ(printed_run(request(4), &best), "");
     EXPECT_EQ(best, 0);
     EXPECT_TRUE(PositionSnapshot::of(game_.position) == before);
   }
@@ -206,11 +208,11 @@ TEST_F(RootSearchTest, NoLegalMoveReturnsZeroAndPrintsNothing) {
 TEST_F(RootSearchTest, DepthZeroSearchesNothing) {
   game_.position.set_up("7k/8/6K1/8/8/8/8/R7 w - -");
   Move best = 0;
-  printed_run(limits(2), &best);
+  printed_run(request(2), &best);
   ASSERT_EQ(search().last_score(), MATE_SCORE);
   for (int32_t depth : {0, -3}) {
     best = 1;
-    EXPECT_EQ(printed_run(limits(depth), &best), "");
+    EXPECT_EQ(printed_run(request(depth), &best), "");
     EXPECT_EQ(best, 0);
     EXPECT_EQ(search().last_score(), 0);
     EXPECT_EQ(search().nodes(), 0u);
@@ -221,7 +223,7 @@ TEST_F(RootSearchTest, DepthZeroSearchesNothing) {
 TEST_F(RootSearchTest, MateInOneScoresFullMate) {
   game_.position.set_up("7k/8/6K1/8/8/8/8/R7 w - -");
   Move best = 0;
-  const std::string out = printed_run(limits(3), &best);
+  const std::string out = printed_run(request(3), &best);
   EXPECT_EQ(best, mv("a1", "a8"));
   EXPECT_EQ(search().last_score(), MATE_SCORE);
   const std::vector<Line> lines = search_lines(out);
@@ -250,7 +252,7 @@ TEST_F(RootSearchTest, TestDepthIsClampedToTheDeepestIteration) {
   }
   // The search's own limit holds whoever asks.
   Move best = 0;
-  EXPECT_EQ(search_lines(printed_run(limits(1000), &best)).size(), static_cast<size_t>(MAX_SEARCH_DEPTH));
+  EXPECT_EQ(search_lines(printed_run(request(1000), &best)).size(), static_cast<size_t>(MAX_SEARCH_DEPTH));
 }
 
 TEST_F(RootSearchTest, DeepSearchInASparseEndgameKeepsItsStacks) {
@@ -286,8 +288,8 @@ TEST_F(RootSearchTest, AnIterationFarPastItsBudgetIsAbandoned) {
   const PositionSnapshot before = PositionSnapshot::of(game_.position);
   clocked_search = &search();
   search().set_clock(node_clock);
-  SearchLimits l = limits(32);
-  l.max_time = 650;
+  SearchRequest l = request(32);
+  l.limits.max_time = 650;
   Move chosen = 0;
   const std::vector<Line> lines = search_lines(printed_run(l, &chosen));
   ASSERT_EQ(lines.size(), 8u);  // nothing of depth 9 is printed
@@ -301,7 +303,7 @@ TEST_F(RootSearchTest, AnIterationFarPastItsBudgetIsAbandoned) {
   EXPECT_TRUE(PositionSnapshot::of(game_.position) == before);
 
   // With a budget whose four times lie beyond depth 9, the same search runs it to its end.
-  l.max_time = 1000;
+  l.limits.max_time = 1000;
   game_.table.clear();
   search().clear_history();
   Move again = 0;
@@ -333,22 +335,22 @@ TEST_F(RootSearchTest, StopsByNodesByRequestAndByTimeLimit) {
   rook_endgame(game_.position);
   const PositionSnapshot before = PositionSnapshot::of(game_.position);
   Recorder full;
-  EXPECT_EQ(output_of([&] { search().run(game_.position, limits(7), &full); }), "");
+  EXPECT_EQ(output_of([&] { search().run(game_.position, request(7), &full); }), "");
   ASSERT_EQ(full.reported.size(), 7u);
   for (int d = 1; d <= 7; d++) EXPECT_EQ(full.reported[d - 1].depth, d);
   EXPECT_TRUE(PositionSnapshot::of(game_.position) == before);
   // Without an observer nothing is printed either.
   game_.table.clear();
   search().clear_history();
-  EXPECT_EQ(output_of([&] { search().run(game_.position, limits(3)); }), "");
+  EXPECT_EQ(output_of([&] { search().run(game_.position, request(3)); }), "");
 
   // A node limit just past depth 6: depth 7 has not searched its first root move yet, so
   // depth 6's move and score are played, whichever move a stopped search prefers.
   for (const bool current_best : {false, true}) {
     SCOPED_TRACE(current_best);
-    SearchLimits l = limits(32);
-    l.node_limit = full.reported[5].nodes + 1;
-    l.stop_plays_current_best = current_best;
+    SearchRequest l = request(32);
+    l.limits.node_limit = full.reported[5].nodes + 1;
+    l.limits.stop_plays_current_best = current_best;
     game_.table.clear();
     search().clear_history();
     Recorder stopped;
@@ -356,8 +358,8 @@ TEST_F(RootSearchTest, StopsByNodesByRequestAndByTimeLimit) {
     EXPECT_EQ(stopped.reported.size(), 6u);
     EXPECT_EQ(chosen, full.reported[5].best_move);
     EXPECT_EQ(search().last_score(), full.reported[5].score);
-    EXPECT_GE(search().nodes(), l.node_limit);
-    EXPECT_LT(search().nodes(), l.node_limit + STOP_POLL_INTERVAL);
+    EXPECT_GE(search().nodes(), l.limits.node_limit);
+    EXPECT_LT(search().nodes(), l.limits.node_limit + STOP_POLL_INTERVAL);
     // It stopped at the clock's look that found the limit reached, and counted no node after.
     EXPECT_EQ(search().nodes() % STOP_POLL_INTERVAL, 0u);
     EXPECT_TRUE(PositionSnapshot::of(game_.position) == before);
@@ -369,14 +371,14 @@ TEST_F(RootSearchTest, StopsByNodesByRequestAndByTimeLimit) {
   game_.table.clear();
   search().clear_history();
   Recorder opening;
-  search().run(game_.position, limits(6), &opening);
+  search().run(game_.position, request(6), &opening);
   ASSERT_EQ(opening.reported.size(), 6u);
   ASSERT_NE(opening.reported[4].best_move, opening.reported[5].best_move);
   for (const bool current_best : {false, true}) {
     SCOPED_TRACE(current_best);
-    SearchLimits l = limits(32);
-    l.node_limit = opening.reported[5].nodes - 2 * STOP_POLL_INTERVAL;
-    l.stop_plays_current_best = current_best;
+    SearchRequest l = request(32);
+    l.limits.node_limit = opening.reported[5].nodes - 2 * STOP_POLL_INTERVAL;
+    l.limits.stop_plays_current_best = current_best;
     game_.table.clear();
     search().clear_history();
     Recorder stopped;
@@ -395,19 +397,19 @@ TEST_F(RootSearchTest, StopsByNodesByRequestAndByTimeLimit) {
   const PositionSnapshot crowded = PositionSnapshot::of(game_.position);
   const std::set<Move> crowded_legal = legal_moves(game_.position);
   clocked_search = &search();
-  struct Case { const char* name; bool request; int64_t limit; uint64_t from, to; };
+  struct Case { const char* name; bool stop; int64_t limit; uint64_t from, to; };
   for (const Case& c : {Case{"stop request", true, 0, 0, STOP_POLL_INTERVAL},
                         Case{"time limit", false, 5, 5000, 5000 + STOP_POLL_INTERVAL}}) {
     SCOPED_TRACE(c.name);
-    if (c.request) search().request_stop();
-    SearchLimits l = limits(32);
-    l.time_limit = c.limit;
+    stop_ = c.stop;
+    SearchRequest l = request(32);
+    l.limits.time_limit = c.limit;
     search().set_clock(node_clock);
     game_.table.clear();
     Recorder stopped;
     const Move chosen = search().run(game_.position, l, &stopped);
     search().set_clock(clock_ms);
-    search().clear_stop_request();
+    stop_ = false;
     EXPECT_TRUE(stopped.reported.empty());
     EXPECT_TRUE(crowded_legal.count(chosen)) << chosen;
     EXPECT_GE(search().nodes(), c.from);
@@ -416,7 +418,7 @@ TEST_F(RootSearchTest, StopsByNodesByRequestAndByTimeLimit) {
   }
   // And the search runs on afterwards: the request is gone, and so is the time limit.
   Recorder after;
-  EXPECT_NE(search().run(game_.position, limits(1), &after), 0);
+  EXPECT_NE(search().run(game_.position, request(1), &after), 0);
   EXPECT_EQ(after.reported.size(), 1u);
 }
 
@@ -437,7 +439,7 @@ TEST_F(RootSearchTest, XboardLinesInCentipawnsAndCentiseconds) {
     search().set_clock(stepping_clock);
     stepping_clock_now = 0;
     Move best = 0;
-    const std::string out = printed_run(limits(2), &best);
+    const std::string out = printed_run(request(2), &best);
     search().set_clock(clock_ms);
     game_.xboard_mode = false;
     return out;

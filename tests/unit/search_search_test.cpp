@@ -398,9 +398,9 @@ TEST_F(SearchTest, TheDeepestPlyScoresAsItStands) {
 // past the one that noticed it.
 TEST_F(SearchTest, AStopEndsTheSearchAtOnce) {
   start("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -");
-  engine_.search->request_stop();
+  engine_.stop = true;
   EXPECT_EQ(search(4, -INF_SCORE, INF_SCORE), 0);
-  engine_.search->clear_stop_request();
+  engine_.stop = false;
   EXPECT_EQ(nodes(), STOP_POLL_INTERVAL);
   EXPECT_EQ(slot().check, 0);
   expect_unchanged();
@@ -414,12 +414,12 @@ TEST(StoppedSearch, LeavesNothingForTheNextSearch) {
   auto run = [](Engine& engine, const char* fen, int depth, uint64_t node_limit) {
     const Position pos = position_of(fen);
     engine.clear();
-    SearchLimits limits;
-    limits.depth = depth;
-    limits.max_time = 2147483647;
-    limits.node_limit = node_limit;
-    limits.noise_seed = 12345;
-    const Move m = engine.search->run(pos, limits);
+    SearchRequest request;
+    request.limits.depth = depth;
+    request.limits.max_time = 2147483647;
+    request.limits.node_limit = node_limit;
+    request.game.noise_seed = 12345;
+    const Move m = engine.search->run(pos, request);
     return std::pair{m, engine.search->nodes()};
   };
   const Position quiet = position_of("4k3/8/8/8/8/8/8/K7 w - -");  // king moves of the lowest codes
@@ -455,10 +455,10 @@ TEST(FiftyMoveRule, DrawAtTheCountMateBeforeItAndNoStaleTableScores) {
   TranspositionTable table;
   const auto search = std::make_unique<Search>(table);
   const auto run = [&](const char* fen, int reversible, int32_t depth) {
-    SearchLimits limits;
-    limits.depth = depth;
-    limits.root_reversible_plies = reversible;
-    search->run(position_of(fen, false), limits);
+    SearchRequest request;
+    request.limits.depth = depth;
+    request.game.root_reversible_plies = reversible;
+    search->run(position_of(fen, false), request);
     return search->last_score();
   };
   const char* rook = "8/8/8/4k3/8/8/8/R3K3 w - -";

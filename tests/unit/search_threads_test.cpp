@@ -4,6 +4,7 @@
 // (tools/check-platforms), where any state the threads shared would show.
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -46,11 +47,11 @@ struct Case {
 Record search_once(const Case& c) {
   TranspositionTable table;
   const auto search = std::make_unique<Search>(table);
-  SearchLimits limits;
-  limits.depth = c.depth;
-  limits.noise_seed = c.seed;
+  SearchRequest request;
+  request.limits.depth = c.depth;
+  request.game.noise_seed = c.seed;
   Record r;
-  r.move = search->run(position_of(c.fen, c.knightmate), limits, &r);
+  r.move = search->run(position_of(c.fen, c.knightmate), request, &r);
   r.score = search->last_score();
   r.nodes = search->nodes();
   return r;
@@ -81,32 +82,32 @@ TEST(SearchThreads, TwoSearchesAtOnceFindWhatEachFindsAlone) {
 // fifty-move count) is the main search's.
 TEST(SearchThreads, HelpersFollowTheServicePolicy) {
   const Move only[1] = {make_move_code(12, 28)};
-  SearchLimits main;
-  main.depth = 7;
-  main.max_time = 500;
-  main.time_limit = 900;
-  main.node_limit = 10000;
-  main.collect_lines = true;
-  main.multi_pv = 3;
-  main.noise_seed = 77;
-  main.root_moves = only;
-  main.root_move_count = 1;
-  main.root_reversible_plies = 12;
+  SearchRequest main;
+  main.limits.depth = 7;
+  main.limits.max_time = 500;
+  main.limits.time_limit = 900;
+  main.limits.node_limit = 10000;
+  main.report.collect_lines = true;
+  main.report.multi_pv = 3;
+  main.report.root_moves = only;
+  main.game.noise_seed = 77;
+  main.game.root_reversible_plies = 12;
   for (int index = 1; index <= 4; index++) {
-    const SearchLimits h = helper_limits(main, index);
-    EXPECT_EQ(h.depth, MAX_SEARCH_DEPTH);
-    EXPECT_EQ(h.max_time, START_MAX_TIME);
-    EXPECT_EQ(h.time_limit, 0);
-    EXPECT_EQ(h.node_limit, 0u);
-    EXPECT_FALSE(h.collect_lines);
-    EXPECT_EQ(h.multi_pv, 1);
-    EXPECT_TRUE(h.keep_deeper_entries);
-    EXPECT_EQ(h.first_depth, index % 2 == 1 ? 2 : 1) << "helper " << index;
-    EXPECT_EQ(h.noise_seed, 77u);
-    EXPECT_EQ(h.root_moves, only);
-    EXPECT_EQ(h.root_move_count, 1);
-    EXPECT_EQ(h.root_reversible_plies, 12);
+    const SearchRequest h = helper_request(main, index);
+    EXPECT_EQ(h.limits.depth, MAX_SEARCH_DEPTH);
+    EXPECT_EQ(h.limits.first_depth, index % 2 == 1 ? 2 : 1) << "helper " << index;
+    EXPECT_EQ(h.limits.max_time, START_MAX_TIME);
+    EXPECT_EQ(h.limits.time_limit, 0);
+    EXPECT_EQ(h.limits.node_limit, 0u);
+    EXPECT_FALSE(h.report.collect_lines);
+    EXPECT_EQ(h.report.multi_pv, 1);
+    EXPECT_EQ(h.report.root_moves.data(), only);
+    EXPECT_EQ(h.report.root_moves.size(), 1u);
+    EXPECT_EQ(h.game.noise_seed, 77u);
+    EXPECT_EQ(h.game.root_reversible_plies, 12);
+    EXPECT_EQ(h.role, SearchRole::HELPER);
   }
+  EXPECT_EQ(main.role, SearchRole::MAIN);
 }
 
 // What a search under the service tells: its iterations, the threads it ran on, its move.
@@ -140,7 +141,7 @@ TEST(SearchThreads, ServiceRunsHelpersBesideTheMainSearchOnKeptThreads) {
     const Position pos = position_of("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 9", false);
     EngineGo go;
     go.limits.depth = 6;
-    go.limits.collect_lines = true;
+    go.report.collect_lines = true;
     ServiceRecord first, second;
     service.go(pos, go, &first);
     service.wait();
@@ -163,7 +164,7 @@ TEST(SearchThreads, ServiceOnTheCallersThreadSearchesThereAlone) {
   const Position pos = position_of("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", false);
   EngineGo go;
   go.limits.depth = 5;
-  go.limits.noise_seed = 4711;
+  go.game.noise_seed = 4711;
   go.wait_for_stop = true;  // nothing but the observer could stop it here: it does not wait
   ServiceRecord here, there;
   EngineService caller(TranspositionTable::CONSOLE_SLOT_BITS, Threading::CALLER);
@@ -186,28 +187,34 @@ TEST(SearchThreads, ServiceOnTheCallersThreadSearchesThereAlone) {
 }
 
 // An infinite search and a pondering one answer only when stop or ponderhit comes, whatever
-// depth they reached; a stopped perft says it was stopped and counts only the moves it ended.
+// depth they reached: also with a helper, which the service's stop flag ends once the main
+// search has decided, while the answer still waits. A stopped perft says it was stopped and
+// counts only the moves it ended.
 TEST(SearchThreads, ServiceAnswersAfterStopOrPonderhit) {
   EngineService service(TranspositionTable::CONSOLE_SLOT_BITS);
   const Position pos = position_of(START_POSITION, false);
-  for (const bool ponder : {false, true}) {
-    EngineGo go;
-    go.limits.depth = 2;
-    go.ponder = ponder;
-    go.wait_for_stop = !ponder;
-    ServiceRecord r;
-    service.go(pos, go, &r);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(service.busy());
-    EXPECT_EQ(r.move, 0);
-    if (ponder)
-      EXPECT_TRUE(service.ponderhit(1000, 0));
-    else
-      service.stop();
-    service.wait();
-    EXPECT_TRUE(is_legal_move(pos, r.move));
-    EXPECT_FALSE(service.ponderhit(1000, 0));
-  }
+  for (const int threads : {1, 2})
+    for (const bool ponder : {false, true}) {
+      SCOPED_TRACE(std::to_string(threads) + (ponder ? " threads, ponder" : " threads, infinite"));
+      service.set_threads(threads);
+      EngineGo go;
+      go.limits.depth = 2;
+      go.ponder = ponder;
+      go.wait_for_stop = !ponder;
+      ServiceRecord r;
+      service.go(pos, go, &r);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      EXPECT_TRUE(service.busy());
+      EXPECT_EQ(r.move, 0);
+      if (ponder)
+        EXPECT_TRUE(service.ponderhit(1000, 0));
+      else
+        service.stop();
+      service.wait();
+      EXPECT_TRUE(is_legal_move(pos, r.move));
+      EXPECT_EQ(r.depths.back(), 2);
+      EXPECT_FALSE(service.ponderhit(1000, 0));
+    }
   struct Count : PerftObserver {
     uint64_t sum = 0, total = 0;
     int counted = -1, moves = -1;
@@ -235,11 +242,11 @@ TEST(SearchThreads, ServiceAnswersAfterStopOrPonderhit) {
 TEST(SearchThreads, RetimedSearchKeepsToTheNewClock) {
   TranspositionTable table;
   const auto search = std::make_unique<Search>(table);
-  SearchLimits limits;
-  limits.depth = MAX_SEARCH_DEPTH;
-  limits.max_time = START_MAX_TIME;
+  SearchRequest request;
+  request.limits.depth = MAX_SEARCH_DEPTH;
+  request.limits.max_time = START_MAX_TIME;
   Move m = 0;
-  std::thread t([&] { m = search->run(position_of(START_POSITION, false), limits); });
+  std::thread t([&] { m = search->run(position_of(START_POSITION, false), request); });
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   const int64_t now = clock_ms();
   search->retime(now + 50, now + 200);
