@@ -5,6 +5,7 @@
 #include "eval/modern_eval.h"
 #include "position/attacks.h"
 #include "position/movegen.h"
+#include "search/time_manager.h"
 
 namespace tobrik::modern {
 
@@ -810,13 +811,14 @@ Move ModernSearch::run(const Position& root, const SearchRequest& request, Searc
 
     if (retimed_.load(std::memory_order_relaxed)) apply_retime();
     const int64_t now = clock_();
-    // The budget: one and a half times the soft limit (a stopped iteration is not lost, its
-    // best move so far is played; the hard limit holds as it is), less while the best move
-    // holds, more when it has just changed.
+    // The budget: the clock's whole target for the move, of which the soft limit is the share
+    // after which the classic search, whose iterations grow several times over, starts no
+    // further one (a stopped iteration is not lost, its best move so far is played; the hard
+    // limit holds as it is); less while the best move holds, more when it has just changed.
     // A fixed time (the hard limit no later than the soft one, as "go movetime" gives) is all
     // spent: no further iteration starts after it, and the hard limit stops the last one.
     const bool fixed_time = hard_deadline_ != 0 && hard_deadline_ <= soft_deadline_;
-    const int64_t budget = (soft_deadline_ - start) * 3 / 2;
+    const int64_t budget = (soft_deadline_ - start) * 10 / SOFT_TARGET_TENTHS;
     const int64_t scaled = fixed_time ? soft_deadline_ - start
                            : d < 5    ? budget
                            : stable_iterations >= 4 ? budget * 6 / 10
