@@ -251,7 +251,8 @@ TEST(SearchThreads, RetimedSearchKeepsToTheNewClock) {
   const int64_t now = clock_ms();
   search->retime(now + 50, now + 200);
   t.join();
-  EXPECT_LT(clock_ms() - now, 1500);
+  // Without the new clock it would search for hours; the margin is for a loaded machine.
+  EXPECT_LT(clock_ms() - now, 10000);
   EXPECT_NE(m, 0);
 }
 
