@@ -50,10 +50,9 @@ void fill_pst(const Position& root, SquareValues& pst) {
   pst[BLACK_KING][55] -= 100;  // g8
 }
 
-void prepare_pst(Position& root) {
-  SquareValues pst;
+void prepare_pst(Position& root, SquareValues& pst) {
   fill_pst(root, pst);
-  root.set_square_values(pst);
+  root.use_square_values(pst);
 }
 
 }  // namespace tobrik

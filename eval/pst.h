@@ -36,7 +36,8 @@ constexpr int32_t LATE_GAME_MOVE = 40;
 
 // The piece-square table, material included, for a search from this root position.
 void fill_pst(const Position& root, SquareValues& pst);
-// The same, given to the position, which keeps their sum from then on.
-void prepare_pst(Position& root);
+// The same, filled into pst and lent to the position, which keeps their sum from then on
+// (pst must outlive that use).
+void prepare_pst(Position& root, SquareValues& pst);
 
 }  // namespace tobrik

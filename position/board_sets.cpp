@@ -8,8 +8,6 @@ namespace tobrik {
 
 Position::Position() {
   for (uint8_t& square : board_) square = EMPTY;
-  for (auto& row : values_)
-    for (int32_t& v : row) v = 0;
   sync_board_sets();
   keys_[0] = key();
 }
@@ -20,9 +18,8 @@ void Position::give_move_to(int side) {
   keys_[ply_] = key();
 }
 
-void Position::set_square_values(const SquareValues& values) {
-  for (int p = 0; p < PIECE_CODES; p++)
-    for (int s = 0; s < 64; s++) values_[p][s] = values[p][s];
+void Position::use_square_values(const SquareValues& values) {
+  values_ = &values;
   sync_board_sets();
 }
 
@@ -37,7 +34,7 @@ void Position::sync_board_sets() {
     colour_squares_[colour_of[p]] |= bit(s);
     if (p == EMPTY) continue;
     piece_key_ ^= both_keys[p][s];
-    value_sum_ += values_[p][s];
+    value_sum_ += (*values_)[p][s];
   }
 }
 
@@ -52,7 +49,7 @@ bool Position::sets_match_board() const {
     squares[p] |= bit(s);
     colours[colour_of[p]] |= bit(s);
     key ^= both_keys[p][s];
-    sum += values_[p][s];
+    sum += (*values_)[p][s];
   }
   for (int p = 1; p < PIECE_CODES; p++)
     if (squares[p] != piece_squares_[p]) return false;

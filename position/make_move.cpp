@@ -12,7 +12,7 @@ void Position::place(int s, uint8_t p) {
   colour_squares_[colour_of[old]] ^= b;
   colour_squares_[colour_of[p]] ^= b;
   piece_key_ ^= both_keys[old][s] ^ both_keys[p][s];
-  value_sum_ += values_[p][s] - values_[old][s];
+  value_sum_ += (*values_)[p][s] - (*values_)[old][s];
   board_[s] = p;
 }
 

@@ -16,7 +16,8 @@ inline void Position::move_piece(int from, int to, uint8_t piece, uint8_t victim
   piece_squares_[victim] ^= t;
   colour_squares_[colour_of[victim]] ^= t;
   piece_key_ ^= both_keys[piece][from] ^ both_keys[piece][to] ^ both_keys[victim][to];
-  value_sum_ += values_[piece][to] - values_[piece][from] - values_[victim][to];
+  const SquareValues& values = *values_;
+  value_sum_ += values[piece][to] - values[piece][from] - values[victim][to];
   board_[to] = piece;
   board_[from] = EMPTY;
 }

@@ -1,7 +1,7 @@
 // A game position and its past: the squares and the piece sets kept beside them, castling
-// rights, the en-passant square, the ply, the key and the sum of the piece-square values, the
-// record of every move made since the position was set up, and the key of every position on
-// the way. Making and taking back a move are its operations (make_move.h).
+// rights, the en-passant square, the ply, the key and the sum of the square values of a table
+// it is lent, the record of every move made since the position was set up, and the key of
+// every position on the way. Making and taking back a move are its operations (make_move.h).
 #pragma once
 
 #include <cstdint>
@@ -118,8 +118,11 @@ constexpr MoveChanges changes_of(const UndoRecord& r) {
 enum class Variant : uint8_t { NORMAL, KNIGHTMATE };
 
 // The values of each piece code on each square whose sum the position keeps; the evaluation
-// fills them (its piece-square table) before every search. Row 0, the empty square, is 0.
+// fills them (its piece-square table) before every search and lends them to the search's
+// position. Row 0, the empty square, is 0.
 using SquareValues = int32_t[PIECE_CODES][64];
+// The values of a position that has been lent none: all 0.
+inline constexpr SquareValues NO_SQUARE_VALUES = {};
 
 inline constexpr char START_POSITION[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 
@@ -133,7 +136,7 @@ class Position {
   // than eight squares in a rank, a ninth rank, a pawn on the first or last rank) changes
   // nothing and returns false. Castling rights whose king and rook are not at home are
   // dropped, and so is an en-passant square without the pawn that has just stepped two
-  // squares. The variant and the square values stay.
+  // squares. The variant and the square values lent stay.
   bool set_up(const char* text);
   // Gives the move to a side: the ply becomes 0 or 1 and the moves made so far are
   // forgotten; the board, the rights and the en-passant square stay.
@@ -176,9 +179,12 @@ class Position {
 
   // The sum of the square values over the pieces on the board.
   int32_t value_sum() const { return value_sum_; }
-  int32_t square_value(int code, int s) const { return values_[code][s]; }
-  // New square values; the sum follows.
-  void set_square_values(const SquareValues& values);
+  int32_t square_value(int code, int s) const { return (*values_)[code][s]; }
+  // Keeps the sum of these square values from now on (the sum is made afresh). The table is
+  // the lender's, read by every move made, and must outlive its use by this position and by
+  // its copies; a copy keeps the same table.
+  void use_square_values(const SquareValues& values);
+  void use_square_values(const SquareValues&&) = delete;
 
   // Makes a move of the side to move (one that the generator gives), and takes back the last
   // one made (make_move.h).
@@ -213,7 +219,7 @@ class Position {
   Bitboard colour_squares_[3];
   uint64_t piece_key_ = 0;  // both keys of the pieces: the second in the upper half
   int32_t value_sum_ = 0;
-  SquareValues values_;
+  const SquareValues* values_ = &NO_SQUARE_VALUES;
   int undo_count_ = 0;
   UndoRecord undo_[HASH_HISTORY_SIZE];
   uint32_t keys_[HASH_HISTORY_SIZE];

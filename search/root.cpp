@@ -122,7 +122,7 @@ Move Search::run(const Position& root, const SearchRequest& request, SearchObser
   played_depth_ = 0;
   played_lower_bound_ = false;
   best_line_count_ = 0;
-  prepare_pst(pos_);
+  prepare_pst(pos_, pst_);
   const int64_t start_time = clock_();
   soft_deadline_ = start_time + limits.max_time;
 

@@ -1,8 +1,9 @@
 // One search: iterative deepening at the root, the full-width alpha-beta search below it and
 // the quiescence search at its leaves, with the state they share: a working copy of the
 // root position, the move stack, the principal-variation stack, the history counters, the
-// node counts, the limits, the clock and the pawn cache. The transposition table and the
-// stop flag are the caller's, lent to the search.
+// node counts, the limits, the clock, the piece-square table of the root (whose sum the
+// working copy keeps) and the pawn cache. The transposition table and the stop flag are the
+// caller's, lent to the search.
 #pragma once
 
 #include <atomic>
@@ -337,6 +338,7 @@ class Search {
 
   TranspositionTable& table_;
   Position pos_;
+  SquareValues pst_ = {};  // the piece-square table of the root of the last run, lent to pos_
   bool collect_lines_ = false;
   bool keep_deeper_entries_ = false;
   int root_reversible_ = -1;

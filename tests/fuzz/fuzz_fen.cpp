@@ -28,11 +28,12 @@ namespace {
 using namespace tobrik;
 
 // The game before each input: 1. e4 e5 2. Nf3 played, with the square values of a search
-// from the start, so that the value sum is something to keep.
+// from the start (lent from prior_pst), so that the value sum is something to keep.
+SquareValues prior_pst;
 Position prior_game() {
   Position pos;
   pos.set_up(START_POSITION);
-  prepare_pst(pos);
+  prepare_pst(pos, prior_pst);
   for (const char* text : {"e4", "e5", "Nf3"}) {
     const Move m = parse_move(pos, text);
     if (m == 0) fuzz::fault("a move of the prior game is refused", text);

@@ -124,7 +124,7 @@ struct PositionBytes {
 // moves on it but must leave it as they found it: the board and the sets beside it, the
 // rights, the ply, the variant, the key and the value sum, the record of the moves made and
 // the keys of the line since the setup. (What the records and the key history hold beyond
-// the current ply means nothing; the square values change only by set_square_values.)
+// the current ply means nothing; the square values change only by use_square_values.)
 struct PositionState {
   std::array<uint8_t, 64> squares;
   std::array<Bitboard, PIECE_CODES + 1> sets;  // the codes 1 to 12, then either colour

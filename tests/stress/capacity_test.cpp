@@ -120,7 +120,7 @@ class DeepestPly : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     pos_ = position_of(GetParam());
-    prepare_pst(pos_);
+    prepare_pst(pos_, pst_);
     PawnCache pawns;
     EvalContext context{pawns, 0};  // the noise seed of a search that has not run
     static_score_ = evaluate(pos_, context);
@@ -129,6 +129,7 @@ class DeepestPly : public ::testing::TestWithParam<const char*> {
   TranspositionTable table_;
   GuardedSearch search_{table_};
   Position pos_;
+  SquareValues pst_;  // lent to pos_
   int32_t static_score_ = 0;
 };
 

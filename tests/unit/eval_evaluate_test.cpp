@@ -49,7 +49,7 @@ class EvaluateTest : public ::testing::Test {
   // noise: pawn and rook terms alone.
   int32_t structure_terms(const char* fen) {
     Position p = position_of(fen);
-    p.set_square_values(SquareValues{});
+    p.use_square_values(NO_SQUARE_VALUES);
     return evaluate_with(p, silent_seed(p), AttackCounts{}, AttackCounts{});
   }
 
@@ -60,7 +60,8 @@ TEST_F(EvaluateTest, StartPositionScoresTheNoiseAlone) {
   for (bool km : {false, true}) {
     SCOPED_TRACE(km ? "knightmate" : "normal");
     Position pos = position_of(START_POSITION, km);
-    prepare_pst(pos);
+    SquareValues pos_pst;
+    prepare_pst(pos, pos_pst);
     std::set<int32_t> seen;
     for (int32_t seed = -200; seed < 3000; seed += 3) {
       const int32_t score = evaluate_here(pos, static_cast<uint32_t>(seed));
@@ -77,13 +78,15 @@ TEST_F(EvaluateTest, NoiseComesFromTheKeyOfThePosition) {
   // The knights out and back: the same key, the same noise, however the position was reached;
   // the same board with the other side to move has a key of its own.
   Position pos = position_of(START_POSITION);
-  prepare_pst(pos);
+  SquareValues pos_pst;
+  prepare_pst(pos, pos_pst);
   const int32_t at_start = evaluate_here(pos, 12345);
   play(pos, "g1f3 g8f6 f3g1 f6g8");
   EXPECT_EQ(evaluate_here(pos, 12345), at_start);
   EXPECT_EQ(at_start, static_cast<int32_t>((pos.key() ^ 12345u) % 17) - 8);
   Position black = position_of("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -");
-  prepare_pst(black);
+  SquareValues black_pst;
+  prepare_pst(black, black_pst);
   EXPECT_EQ(evaluate_here(black, 12345), -noise(black, 12345));
 }
 
@@ -94,7 +97,8 @@ TEST_F(EvaluateTest, WholeScoreOfASmallPositionAndItsSignForBlack) {
   const uint32_t seed = 987654321;
 
   Position white = position_of("7k/8/8/8/8/8/3P4/K7 w - -");
-  prepare_pst(white);
+  SquareValues white_pst;
+  prepare_pst(white, white_pst);
   EXPECT_EQ(evaluate_here(white, seed), sum + noise(white, seed));
   // The counts given are those the evaluation counts itself.
   EXPECT_EQ(evaluate_with(white, seed, count_attacks(white, 0), count_attacks(white, 1)),
@@ -102,7 +106,8 @@ TEST_F(EvaluateTest, WholeScoreOfASmallPositionAndItsSignForBlack) {
 
   // The same board with Black to move: the sum and its own noise, negated.
   Position black = position_of("7k/8/8/8/8/8/3P4/K7 b - -");
-  prepare_pst(black);
+  SquareValues black_pst;
+  prepare_pst(black, black_pst);
   EXPECT_EQ(evaluate_here(black, seed), -(sum + noise(black, seed)));
 }
 
@@ -266,7 +271,8 @@ TEST_F(EvaluateTest, SumIsBoundedBeforeTheSignIsApplied) {
   };
   for (const Case& c : cases) {
     Position pos = position_of(c.fen);
-    prepare_pst(pos);
+    SquareValues pos_pst;
+    prepare_pst(pos, pos_pst);
     for (uint32_t seed : {1u, 77u, 123456789u}) EXPECT_EQ(evaluate_here(pos, seed), c.score) << c.fen << " seed " << seed;
   }
   EXPECT_EQ(EVAL_LIMIT, 25000);
@@ -288,7 +294,8 @@ TEST(EvalViewTest, ViewAfterAMoveIsTheViewOfTheMadePosition) {
   for (const auto& [fen, km] : cases) {
     SCOPED_TRACE(fen);
     Position pos = position_of(fen, km);
-    prepare_pst(pos);
+    SquareValues pos_pst;
+    prepare_pst(pos, pos_pst);
     int plain = 0, special = 0, kept_structure = 0;
     for (const MoveEntry& e : generated(pos)) {
       const Move m = e.move;
@@ -328,7 +335,8 @@ TEST(EvalViewTest, ViewAfterAMoveIsTheViewOfTheMadePosition) {
 // exactly when one side alone attacks every square: the bound the search skips children by.
 TEST_F(EvaluateTest, PartsMakeTheScoreAndTheControlTermStaysWithinItsBound) {
   Position pos = position_of("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq -");
-  prepare_pst(pos);
+  SquareValues pos_pst;
+  prepare_pst(pos, pos_pst);
   const BothCounts counts = count_both(pos);
   EvalContext ctx{*cache_, 12345};
   const EvalView view = eval_view(pos);

@@ -43,7 +43,8 @@ TEST_F(PstTest, PawnsCountTheEnemyPawnsOfTheirOwnFileOnly) {
 TEST_F(PstTest, PreparingGivesTheTableToThePosition) {
   prepare("r3k2r/p6p/2n5/8/3Q4/8/P6P/R3K2R w KQkq -");
   Position root = pos;
-  prepare_pst(root);
+  SquareValues root_pst;
+  prepare_pst(root, root_pst);
   int32_t sum = 0;
   for (int s = 0; s < 64; s++) {
     for (int p = 0; p < PIECE_CODES; p++) ASSERT_EQ(root.square_value(p, s), pst[p][s]) << p << " " << s;

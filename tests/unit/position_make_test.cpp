@@ -82,7 +82,8 @@ class MakeUnmakeWalk : public ::testing::TestWithParam<WalkCase> {};
 TEST_P(MakeUnmakeWalk, EveryMoveAndReplyIsUndoneExactly) {
   const WalkCase& c = GetParam();
   Position pos = position_of(c.fen, c.knightmate);
-  prepare_pst(pos);
+  SquareValues pos_pst;
+  prepare_pst(pos, pos_pst);
   play(pos, c.lead_in);
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
   // The record underneath, of the last move of the lead-in, must stay untouched.
@@ -154,7 +155,8 @@ class MakeRecord : public ::testing::TestWithParam<RecordCase> {};
 TEST_P(MakeRecord, RecordsTheMoveAndWhatItChanged) {
   const RecordCase& c = GetParam();
   Position pos = position_of(c.fen);
-  prepare_pst(pos);
+  SquareValues pos_pst;
+  prepare_pst(pos, pos_pst);
   const Move m = generated_move(pos, c.move);
   ASSERT_NE(m, 0) << c.move;
   EXPECT_EQ((m & MOVE_SPECIAL) != 0, c.special);

@@ -175,7 +175,8 @@ TEST(BoardSets, SetsCountsAndGeneratorAgreeTwoPliesDeep) {
     for (bool km : {false, true}) fens.emplace_back(km, fen);
   // A table with values of its own, so that the value sum is checked too; the setups keep it.
   Position pos = position_of(START_POSITION);
-  prepare_pst(pos);
+  SquareValues pos_pst;
+  prepare_pst(pos, pos_pst);
   int positions = 0;
   for (const auto& [km, fen] : fens) {
     pos.set_variant(km ? Variant::KNIGHTMATE : Variant::NORMAL);
@@ -203,7 +204,8 @@ TEST(BoardSets, UndoRestoresTheSetsThroughEverySpecialMove) {
   };
   for (const Line& l : lines) {
     Position pos = position_of(l.fen, l.km);
-    prepare_pst(pos);
+    SquareValues pos_pst;
+    prepare_pst(pos, pos_pst);
     std::vector<PositionSnapshot> before;
     for (const char* text : l.moves) {
       const Move m = generated_move(pos, text);

@@ -80,7 +80,7 @@ TEST_P(SetupAccepted, SetsSideRightsAndEnPassantAndForgetsTheMoves) {
   SquareValues values{};
   for (int p = 1; p < PIECE_CODES; p++)
     for (int s = 0; s < 64; s++) values[p][s] = p * 100 + s;
-  pos.set_square_values(values);
+  pos.use_square_values(values);
   play(pos, "e2e4");
   bool accepted = false;
   EXPECT_EQ(output_of([&] { accepted = pos.set_up(c.text); }), "");

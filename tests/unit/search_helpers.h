@@ -38,7 +38,8 @@ struct Engine {
   // extends, its child's best move too). The table is left empty.
   void credit(const char* fen, const char* move, int times) {
     Position pos = position_of(fen);
-    prepare_pst(pos);
+    SquareValues pos_pst;
+    prepare_pst(pos, pos_pst);
     const LegalMoves legal(pos);
     ASSERT_EQ(legal.size(), 1) << fen;
     ASSERT_EQ(text_of(pos, legal.begin()->move), move) << fen;

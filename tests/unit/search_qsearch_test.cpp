@@ -15,7 +15,7 @@ class QsearchTest : public ::testing::Test {
   // The position as the root of a search.
   void start(const char* fen) {
     pos_ = position_of(fen);
-    prepare_pst(pos_);
+    prepare_pst(pos_, pst_);
     before_ = PositionSnapshot::of(pos_);
   }
 
@@ -33,6 +33,7 @@ class QsearchTest : public ::testing::Test {
   Engine engine_;
   std::unique_ptr<PawnCache> cache_ = std::make_unique<PawnCache>();
   Position pos_;
+  SquareValues pst_;  // lent to pos_
   PositionSnapshot before_{};
 };
 

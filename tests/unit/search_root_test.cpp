@@ -147,7 +147,8 @@ TEST_F(RootSearchTest, OneLegalMoveIsReturnedWithoutALine) {
     EXPECT_EQ(search().root_moves()[0].move, best);
     EXPECT_EQ(search().root_moves()[0].key, expected_key(nodes));
     Position after = game_.position;
-    prepare_pst(after);
+    SquareValues after_pst;
+    prepare_pst(after, after_pst);
     after.make_move(best);
     EXPECT_EQ(score, -search().quiescence(after, -INF_SCORE, INF_SCORE, 1));
     EXPECT_EQ(nodes, search().nodes());

@@ -22,7 +22,7 @@ class SearchTest : public ::testing::Test {
   }
   // Makes the position as it stands the root of a search.
   void root_here() {
-    prepare_pst(pos_);
+    prepare_pst(pos_, pst_);
     before_ = PositionSnapshot::of(pos_);
   }
 
@@ -43,6 +43,7 @@ class SearchTest : public ::testing::Test {
 
   Engine engine_;
   Position pos_;
+  SquareValues pst_;  // lent to pos_
   PositionSnapshot before_{};
 };
 
