@@ -50,7 +50,7 @@ bool looks_like_coordinate_move(const char* line) {
 // A line whose first word is no command: a move of the side to move, or a complaint. A GUI
 // is answered in the protocol's words, which tell it whether it sent a move.
 void move_command(Game& game, const char* line) {
-  Position& pos = game.position;
+  GamePosition& pos = game.position;
   const char* end = nullptr;
   const Move m = parse_move(pos, line, &end);
   // The move text must make up the whole first word: "hint" or "name" are no moves.

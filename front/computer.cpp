@@ -14,14 +14,14 @@ namespace {
 // The book's listing on one line: "book: (3)e4, (1)d4", each weight before its move.
 class BookPrinter : public BookListener {
  public:
-  explicit BookPrinter(Position& pos) : pos_(pos) {}
+  explicit BookPrinter(GamePosition& pos) : pos_(pos) {}
   void book_move(Move m, uint16_t weight, bool first) override {
     std::printf("%s (%d)%s", first ? "book:" : ",", weight, san_text(pos_, m).c_str());
   }
   void listing_done() override { std::putchar('\n'); }
 
  private:
-  Position& pos_;
+  GamePosition& pos_;
 };
 
 void game_over(Game& game, bool move_in_hand) {
@@ -38,7 +38,7 @@ void game_over(Game& game, bool move_in_hand) {
 }  // namespace
 
 void computer_turn(Game& game) {
-  Position& pos = game.position;
+  GamePosition& pos = game.position;
   do {
     if (!game.take_search()) {
       game.computer_side[0] = game.computer_side[1] = 0;

@@ -23,7 +23,7 @@ void new_game(Game& game) {
 }
 
 void start_afresh(Game& game) {
-  game.position = Position();
+  game.position = GamePosition();
   game.table.clear();
   game.clear_history();
   game.random = Random();

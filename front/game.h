@@ -19,7 +19,7 @@ namespace tobrik {
 struct Game {
   Game();
 
-  Position position;
+  GamePosition position;
   TranspositionTable table;
   std::unique_ptr<Search> search;
   // The modern search, when the program was started with --search=modern: the computer's

@@ -21,7 +21,7 @@ void SearchLinePrinter::iteration_done(const Iteration& it) {
     return;
   }
   // The line is played out on the game's position as it is printed, and taken back.
-  Position& pos = game_.position;
+  GamePosition& pos = game_.position;
   std::putchar(' ');
   int made = 0;
   for (; made < it.line_length && is_legal_move(pos, it.line[made]); made++) {

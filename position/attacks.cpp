@@ -2,11 +2,10 @@
 
 namespace tobrik {
 
-void count_last_move(const Position& pos, BothCounts& c, Bitboard occupied) {
+void count_last_move(const Position& pos, const MoveChanges& changes, BothCounts& c, Bitboard occupied) {
   const bool km = pos.knightmate();
   const Bitboard after = pos.occupied();
   // The squares the move changed, with what stood there before and what stands there now.
-  const MoveChanges changes = changes_of(pos.last_move());
   Bitboard changed = 0;
   for (int i = 0; i < changes.count; i++) {
     const int s = changes.squares[i].square;

@@ -252,11 +252,12 @@ inline void replace_attacks(AttackCounts& c, Bitboard old_set, Bitboard new_set)
 }
 
 // Brings both sides' counts from the position before its last move to the position after
-// it, for any kind of move; occupied is the occupancy before the move. Only two kinds of
+// it, for any kind of move, given the squares the move changed (changes_of its record);
+// occupied is the occupancy before the move. Only two kinds of
 // piece attack differently now: those on the squares the move changed (their old attacks
 // go, the new ones come), and sliders that saw a square whose occupancy changed (seeing is
 // symmetric: a slider sees a square when the square's own slider lookup reaches the slider).
-void count_last_move(const Position& pos, BothCounts& c, Bitboard occupied);
+void count_last_move(const Position& pos, const MoveChanges& changes, BothCounts& c, Bitboard occupied);
 
 // The same for castling, before or after it is made: the king (of code king) from king_from
 // to king_to, the rook from rook_from to rook_to.
@@ -363,7 +364,7 @@ inline void count_step(const Position& pos, BothCounts& c, int from, int to, int
 [[gnu::always_inline]] inline void count_made_move(const Position& pos, BothCounts& c, Move m, int piece, int victim,
                             Bitboard occupied) {
   if (kind_of(m, piece) == MoveKind::EN_PASSANT) [[unlikely]]
-    count_last_move(pos, c, occupied);
+    count_last_move(pos, changes_of({m, static_cast<uint8_t>(piece), EMPTY, {}, 0, 0}), c, occupied);
   else
     count_move_ahead(pos, c, m, piece, victim, occupied);
 }

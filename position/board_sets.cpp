@@ -9,13 +9,6 @@ namespace tobrik {
 Position::Position() {
   for (uint8_t& square : board_) square = EMPTY;
   sync_board_sets();
-  keys_[0] = key();
-}
-
-void Position::give_move_to(int side) {
-  ply_ = side;
-  undo_count_ = 0;
-  keys_[ply_] = key();
 }
 
 void Position::use_square_values(const SquareValues& values) {

@@ -73,9 +73,10 @@ int en_passant_moves(Position& pos, int side) {
   for (const int from : {ep - 8, ep + 8}) {
     if ((from == ep - 8 ? file_of(ep) == 0 : file_of(ep) == 7) || pos.piece_on(from) != code_of(side, WHITE_PAWN))
       continue;
-    pos.make_move(static_cast<Move>(make_move_code(from, to) | MOVE_SPECIAL));
+    UndoRecord r;
+    pos.make_move(static_cast<Move>(make_move_code(from, to) | MOVE_SPECIAL), r);
     n += !mover_left_king_attacked(pos);
-    pos.unmake_move();
+    pos.unmake_move(r);
   }
   return n;
 }

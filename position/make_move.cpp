@@ -50,8 +50,7 @@ void Position::make_special_move(Move m, uint8_t piece, uint8_t victim) {
   }
 }
 
-void Position::make_null_move() {
-  UndoRecord& r = undo_[undo_count_++];
+void Position::make_null_move(UndoRecord& r) {
   r.move = 0;
   r.piece = EMPTY;
   r.captured = EMPTY;
@@ -61,11 +60,10 @@ void Position::make_null_move() {
   ply_++;
   rights_.ep_square = 0;
   rights_.irreversible_ply = static_cast<uint8_t>(ply_);
-  keys_[ply_] = key();
 }
 
-void Position::unmake_null_move() {
-  rights_ = undo_[--undo_count_].rights;
+void Position::unmake_null_move(const UndoRecord& r) {
+  rights_ = r.rights;
   ply_--;
 }
 

@@ -22,11 +22,10 @@ inline void Position::move_piece(int from, int to, uint8_t piece, uint8_t victim
   board_[from] = EMPTY;
 }
 
-inline void Position::make_move(Move m) {
+inline void Position::make_move(Move m, UndoRecord& r) {
   const int from = move_from(m), to = move_to(m);
   const uint8_t piece = board_[from], victim = board_[to];
   // Field by field: the compiler would build the whole record aside first and copy it.
-  UndoRecord& r = undo_[undo_count_++];
   r.move = m;
   r.piece = piece;
   r.captured = victim;
@@ -42,11 +41,9 @@ inline void Position::make_move(Move m) {
     move_piece(from, to, piece, victim);
   }
   rights_.castle_flags &= static_cast<uint8_t>(~(castle_mask[from] | castle_mask[to]));
-  keys_[ply_] = key();
 }
 
-inline void Position::unmake_move() {
-  const UndoRecord& r = undo_[--undo_count_];
+inline void Position::unmake_move(const UndoRecord& r) {
   ply_--;
   if (r.move & MOVE_SPECIAL) {
     unmake_special_move(r);
@@ -63,6 +60,28 @@ inline void Position::unmake_move() {
   rights_ = r.rights;
   piece_key_ = r.piece_key;
   value_sum_ = r.value_sum;
+}
+
+template <int ROOM>
+inline void PlayedPosition<ROOM>::make_move(Move m) {
+  Position::make_move(m, undo_[undo_count_++]);
+  keys_[ply()] = key();
+}
+
+template <int ROOM>
+inline void PlayedPosition<ROOM>::unmake_move() {
+  Position::unmake_move(undo_[--undo_count_]);
+}
+
+template <int ROOM>
+inline void PlayedPosition<ROOM>::make_null_move() {
+  Position::make_null_move(undo_[undo_count_++]);
+  keys_[ply()] = key();
+}
+
+template <int ROOM>
+inline void PlayedPosition<ROOM>::unmake_null_move() {
+  Position::unmake_null_move(undo_[--undo_count_]);
 }
 
 }  // namespace tobrik

@@ -184,7 +184,8 @@ MoveText san_text(const Position& pos, Move m) {
   }
 
   Position after = pos;  // check and mate are read from the position after the move
-  after.make_move(m);
+  UndoRecord record;
+  after.make_move(m, record);
   if (in_check(after)) append(t, has_legal_move(after) ? '+' : '#');
   return t;
 }

@@ -31,10 +31,11 @@ uint64_t count(Position& pos, int depth, MoveEntry* room, const std::atomic<bool
     const Move m = e->move;
     const KingGuard::Verdict verdict = guard.verdict(m, pos.piece_on(move_from(m)), pos.piece_on(move_to(m)));
     if (verdict == KingGuard::ILLEGAL) continue;
-    pos.make_move(m);
+    UndoRecord r;
+    pos.make_move(m, r);
     if (verdict == KingGuard::LEGAL || !mover_left_king_attacked(pos))
       n += count<STOPPABLE>(pos, depth - 1, room + MAX_MOVES, stop);
-    pos.unmake_move();
+    pos.unmake_move(r);
   }
   return n;
 }

@@ -1,7 +1,8 @@
-// A game position and its past: the squares and the piece sets kept beside them, castling
-// rights, the en-passant square, the ply, the key and the sum of the square values of a table
-// it is lent, the record of every move made since the position was set up, and the key of
-// every position on the way. Making and taking back a move are its operations (make_move.h).
+// A position: the squares and the piece sets kept beside them, castling rights, the
+// en-passant square, the ply, the key and the sum of the square values of a table it is lent.
+// Making and taking back a move are its operations (make_move.h), each with the record the
+// caller keeps. A position with its past (PlayedPosition: the records of the moves made on it
+// and the keys of the positions on the way) is what a game and a search play on.
 #pragma once
 
 #include <cstdint>
@@ -131,17 +132,6 @@ class Position {
   // An empty board, White to move, normal chess.
   Position();
 
-  // Sets the position from a position text (placement, side to move, castling rights,
-  // en-passant file; the rest ignored). A malformed text (a bad character, fewer or more
-  // than eight squares in a rank, a ninth rank, a pawn on the first or last rank) changes
-  // nothing and returns false. Castling rights whose king and rook are not at home are
-  // dropped, and so is an en-passant square without the pawn that has just stepped two
-  // squares. The variant and the square values lent stay.
-  bool set_up(const char* text);
-  // Gives the move to a side: the ply becomes 0 or 1 and the moves made so far are
-  // forgotten; the board, the rights and the en-passant square stay.
-  void give_move_to(int side);
-
   Variant variant() const { return variant_; }
   void set_variant(Variant v) { variant_ = v; }
   // Knightmate: each king jumps like a knight and each knight steps like a king.
@@ -173,9 +163,6 @@ class Position {
   // Both keys of the pieces alone (see both_keys): a plain move changes them as make_move
   // does.
   uint64_t piece_key() const { return piece_key_; }
-  // The key of the position at an earlier ply of the line that leads here (from the setup,
-  // or from the last give_move_to, on).
-  uint32_t key_at(int ply) const { return keys_[ply]; }
 
   // The sum of the square values over the pieces on the board.
   int32_t value_sum() const { return value_sum_; }
@@ -186,21 +173,31 @@ class Position {
   void use_square_values(const SquareValues& values);
   void use_square_values(const SquareValues&&) = delete;
 
-  // Makes a move of the side to move (one that the generator gives), and takes back the last
-  // one made (make_move.h).
-  void make_move(Move m);
-  void unmake_move();
+  // Makes a move of the side to move (one that the generator gives), writing its record,
+  // and takes back the move of a record, the last one made (make_move.h).
+  void make_move(Move m, UndoRecord& r);
+  void unmake_move(const UndoRecord& r);
   // Passes the turn without a move (a search's null move): the other side to move, no
   // en-passant square, and the ply counted as irreversible, so that no repetition reaches
   // back across it. Taken back by unmake_null_move alone.
-  void make_null_move();
-  void unmake_null_move();
-  // The moves made since the setup, and the record of the last one.
-  int moves_made() const { return undo_count_; }
-  const UndoRecord& last_move() const { return undo_[undo_count_ - 1]; }
+  void make_null_move(UndoRecord& r);
+  void unmake_null_move(const UndoRecord& r);
 
   // Whether everything kept beside the board agrees with the board (for tests and fuzzing).
   bool sets_match_board() const;
+
+ protected:
+  // Sets the position from a position text (placement, side to move, castling rights,
+  // en-passant file; the rest ignored), the irreversible ply at the ply. A malformed text (a
+  // bad character, fewer or more than eight squares in a rank, a ninth rank, a pawn on the
+  // first or last rank) changes nothing and returns false. Castling rights whose king and
+  // rook are not at home are dropped, and so is an en-passant square without the pawn that
+  // has just stepped two squares. The variant and the square values lent stay. (A position
+  // with a past forgets it then too: only PlayedPosition sets up.)
+  bool set_up(const char* text);
+  // Gives the move to a side: the ply becomes 0 or 1; the board, the rights and the
+  // en-passant square stay.
+  void give_move_to(int side) { ply_ = side; }
 
  private:
   void place(int s, uint8_t p);
@@ -220,10 +217,68 @@ class Position {
   uint64_t piece_key_ = 0;  // both keys of the pieces: the second in the upper half
   int32_t value_sum_ = 0;
   const SquareValues* values_ = &NO_SQUARE_VALUES;
+};
+
+// A position with its past: the record of each move made on it since its first ply (that of
+// its setup, of the last give_move_to, or of the root a search started from), and the key of
+// each position from its first ply on, by ply. ROOM moves at most are made on it at once; a
+// copy of it as a Position is the board alone.
+template <int ROOM>
+class PlayedPosition : public Position {
+ public:
+  PlayedPosition() { forget_past(); }
+
+  // As Position's (which see), and the moves made so far are forgotten.
+  bool set_up(const char* text) {
+    if (!Position::set_up(text)) return false;
+    forget_past();
+    return true;
+  }
+  void give_move_to(int side) {
+    Position::give_move_to(side);
+    forget_past();
+  }
+  // Becomes the position root stands in, with no move made, and with root's keys from ply
+  // first on (as far back as root knows them): what a search from root reads of the game.
+  template <int OTHER>
+  void start_from(const PlayedPosition<OTHER>& root, int first) {
+    static_cast<Position&>(*this) = root;
+    undo_count_ = 0;
+    first_ply_ = first < root.first_ply() ? root.first_ply() : first > ply() ? ply() : first;
+    for (int p = first_ply_; p <= ply(); p++) keys_[p] = root.key_at(p);
+  }
+
+  // Position's moves, with their records kept here (make_move.h).
+  void make_move(Move m);
+  void unmake_move();
+  void make_null_move();
+  void unmake_null_move();
+  // The moves made since the first ply, and the record of the last one.
+  int moves_made() const { return undo_count_; }
+  const UndoRecord& last_move() const { return undo_[undo_count_ - 1]; }
+  // The first ply whose key is known.
+  int first_ply() const { return first_ply_; }
+  // The key of the position at an earlier ply of the line that leads here, from the first ply
+  // on.
+  uint32_t key_at(int ply) const { return keys_[ply]; }
+
+ private:
+  void forget_past() {
+    undo_count_ = 0;
+    first_ply_ = ply();
+    keys_[first_ply_] = key();
+  }
+
+  int first_ply_ = 0;
   int undo_count_ = 0;
-  UndoRecord undo_[HASH_HISTORY_SIZE];
+  UndoRecord undo_[ROOM];
   uint32_t keys_[HASH_HISTORY_SIZE];
 };
+
+// A game's position: room for every move of the game and of a line of play shown from its end.
+using GamePosition = PlayedPosition<HASH_HISTORY_SIZE>;
+// A search's working copy: room for the deepest line below its root.
+using SearchPosition = PlayedPosition<MAX_SEARCH_PLY + 1>;
 
 }  // namespace tobrik
 

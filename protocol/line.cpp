@@ -6,14 +6,14 @@
 
 namespace tobrik {
 
-int playable_prefix(Position& pos, const Move* moves, int length, int most) {
+int playable_prefix(GamePosition& pos, const Move* moves, int length, int most) {
   int k = 0;
   for (; k < length && k < most && is_legal_move(pos, moves[k]); k++) pos.make_move(moves[k]);
   for (int i = 0; i < k; i++) pos.unmake_move();
   return k;
 }
 
-void append_table_line(Position& pos, const TranspositionTable& table, Move m, int max_length, ShownLine& out) {
+void append_table_line(GamePosition& pos, const TranspositionTable& table, Move m, int max_length, ShownLine& out) {
   const int root = pos.ply();
   pos.make_move(m);
   for (int length = 1; length < max_length && out.length < SHOWN_LINE_LENGTH; length++) {
@@ -29,7 +29,7 @@ void append_table_line(Position& pos, const TranspositionTable& table, Move m, i
   while (pos.ply() > root) pos.unmake_move();
 }
 
-ShownLine shown_line(Position& pos, const TranspositionTable& table, const RootLine& line, int32_t depth) {
+ShownLine shown_line(GamePosition& pos, const TranspositionTable& table, const RootLine& line, int32_t depth) {
   ShownLine shown;
   shown.length = playable_prefix(pos, line.moves, line.length, SHOWN_LINE_LENGTH - 1);
   std::copy(line.moves, line.moves + shown.length, shown.moves);

@@ -23,23 +23,23 @@ struct ShownLine {
 
 // The number of the line's first moves (at most most) that can be played one after the other
 // from the position, each legal where it stands. Leaves the position as it was.
-int playable_prefix(Position& pos, const Move* moves, int length, int most);
+int playable_prefix(GamePosition& pos, const Move* moves, int length, int most);
 
 // Appends to out the moves the table holds from the position after move m (made from pos):
 // the stored best move of each following position while that move is legal there and leads
 // to no position already on the line (from the one before m on), until the line from m is
 // max_length moves long. m itself is not appended. Leaves the position as it was.
-void append_table_line(Position& pos, const TranspositionTable& table, Move m, int max_length, ShownLine& out);
+void append_table_line(GamePosition& pos, const TranspositionTable& table, Move m, int max_length, ShownLine& out);
 
 // The line of a finished iteration: the search's own line while each move is legal where it
 // stands, then, when all of it was, the table's line from where it ends, as far as the depth
 // searched, at most SHOWN_LINE_LENGTH moves. Leaves the position as it was.
-ShownLine shown_line(Position& pos, const TranspositionTable& table, const RootLine& line, int32_t depth);
+ShownLine shown_line(GamePosition& pos, const TranspositionTable& table, const RootLine& line, int32_t depth);
 
 // Calls visit(pos, move) with each move of the line in the position it is played from, as
 // text is written for it. Leaves the position as it was.
 template <typename Visit>
-void visit_line(Position& pos, const ShownLine& line, Visit visit) {
+void visit_line(GamePosition& pos, const ShownLine& line, Visit visit) {
   for (int k = 0; k < line.length; k++) {
     visit(static_cast<const Position&>(pos), line.moves[k]);
     pos.make_move(line.moves[k]);

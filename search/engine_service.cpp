@@ -144,7 +144,7 @@ void EngineService::start(Job job) {
     main_job();
 }
 
-void EngineService::go(const Position& pos, const EngineGo& request, EngineObserver* observer) {
+void EngineService::go(const GamePosition& pos, const EngineGo& request, EngineObserver* observer) {
   finish();
   root_ = pos;
   request_ = request;
@@ -160,7 +160,7 @@ void EngineService::go(const Position& pos, const EngineGo& request, EngineObser
   start(Job::SEARCH);
 }
 
-void EngineService::perft(const Position& pos, int depth, PerftObserver* observer) {
+void EngineService::perft(const GamePosition& pos, int depth, PerftObserver* observer) {
   finish();
   root_ = pos;
   perft_depth_ = depth;

@@ -102,10 +102,10 @@ class EngineService {
 
   // Starts a search of pos on the service's threads and returns; the last search (or perft)
   // is ended first. The observer must live until the answer is due.
-  void go(const Position& pos, const EngineGo& request, EngineObserver* observer);
+  void go(const GamePosition& pos, const EngineGo& request, EngineObserver* observer);
   // Starts counting the legal move sequences of depth plies from pos, root move by root
   // move; stop ends it. The observer must live until the count is done.
-  void perft(const Position& pos, int depth, PerftObserver* observer);
+  void perft(const GamePosition& pos, int depth, PerftObserver* observer);
   // Asks the search or perft that runs to end; its answer comes as soon as it has.
   void stop();
   // A pondering search gets its clock: soft_ms and hard_ms (0: none) from now. False when no
@@ -145,7 +145,7 @@ class EngineService {
 
   // The job in hand: what the front end handed to go or perft, copied.
   Job job_ = Job::SEARCH;
-  Position root_;
+  GamePosition root_;
   EngineGo request_;
   std::array<Move, MAX_MOVES> root_moves_{};
   EngineObserver* observer_ = nullptr;

@@ -55,8 +55,9 @@ void Search::take_root_line(RootLine& line, Move m, int32_t score) const {
   line.length = n + 1;
 }
 
-void Search::start(const Position& root, uint32_t noise_seed) {
-  pos_ = root;
+void Search::start(const GamePosition& root, uint32_t noise_seed) {
+  // The repetitions look back to the ply of the irreversible ply's low 8 bits.
+  pos_.start_from(root, root.irreversible_ply());
   root_ply_ = pos_.ply();
   nodes_ = 0;
   move_sp_ = 0;
@@ -73,9 +74,9 @@ void Search::start(const Position& root, uint32_t noise_seed) {
   line_length_[1] = 0;
 }
 
-int32_t Search::alpha_beta(const Position& pos, int32_t depth, int32_t alpha, int32_t beta, int plies_below_root) {
+int32_t Search::alpha_beta(const GamePosition& pos, int32_t depth, int32_t alpha, int32_t beta, int plies_below_root) {
   start(pos, eval_.noise_seed);
-  root_ply_ = pos.ply() - plies_below_root;
+  root_ply_ = pos.ply() - std::max(plies_below_root, 0);  // no deeper than the working copy's room
   return search_counted(depth, alpha, beta, count_both(pos_));
 }
 
@@ -110,7 +111,7 @@ Move Search::first_legal_root_move() {
   return 0;
 }
 
-Move Search::run(const Position& root, const SearchRequest& request, SearchObserver* observer) {
+Move Search::run(const GamePosition& root, const SearchRequest& request, SearchObserver* observer) {
   const SearchLimits& limits = request.limits;
   const SearchReport& report = request.report;
   const int32_t depth_limit = std::min(limits.depth, MAX_SEARCH_DEPTH);

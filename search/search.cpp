@@ -13,10 +13,11 @@ void Search::clear_history() {
 }
 
 // Two earlier occurrences of the key with the same side to move since the last
-// irreversible move.
+// irreversible move (the ply of its low 8 bits, or earlier, as far as the keys reach).
 bool Search::is_repetition(uint32_t key) const {
   int count = 0;
-  for (int i = pos_.ply() - 4; i >= pos_.irreversible_ply(); i -= 2)
+  const int floor = std::max<int>(pos_.irreversible_ply(), pos_.first_ply());
+  for (int i = pos_.ply() - 4; i >= floor; i -= 2)
     if (pos_.key_at(i) == key && ++count == 2) return true;
   return false;
 }
@@ -269,9 +270,9 @@ bool Search::counted_leaf(const NodeContext& node, const ChildMove& c, int32_t& 
   return child_ahead(node, c, score);
 }
 
-int32_t Search::quiescence(const Position& pos, int32_t alpha, int32_t beta, int plies_below_root) {
+int32_t Search::quiescence(const GamePosition& pos, int32_t alpha, int32_t beta, int plies_below_root) {
   start(pos, eval_.noise_seed);
-  root_ply_ = pos.ply() - plies_below_root;
+  root_ply_ = pos.ply() - std::max(plies_below_root, 0);  // no deeper than the working copy's room
   return counted_node(alpha, beta, count_both(pos_));
 }
 

@@ -170,8 +170,9 @@ class Search {
 
   // Searches the position by iterative deepening; returns the chosen move, or 0 when the
   // side to move has no legal move (or the depth limit is below 1). The position itself is
-  // not touched: the search works on a copy.
-  Move run(const Position& root, const SearchRequest& request, SearchObserver* observer = nullptr);
+  // not touched: the search works on a copy of its board and of the keys of the game it may
+  // look back to for repetitions.
+  Move run(const GamePosition& root, const SearchRequest& request, SearchObserver* observer = nullptr);
   // The best score of the last run, the side to move's view.
   int32_t last_score() const { return last_score_; }
   // The nodes of the last run.
@@ -206,8 +207,8 @@ class Search {
   // The quiescence search and the full-width search of a position by themselves, as if its
   // root lay the given number of plies above it (for tests). The principal-variation stack
   // and the history counters are left as the search leaves them.
-  int32_t quiescence(const Position& pos, int32_t alpha, int32_t beta, int plies_below_root = 0);
-  int32_t alpha_beta(const Position& pos, int32_t depth, int32_t alpha, int32_t beta, int plies_below_root = 0);
+  int32_t quiescence(const GamePosition& pos, int32_t alpha, int32_t beta, int plies_below_root = 0);
+  int32_t alpha_beta(const GamePosition& pos, int32_t depth, int32_t alpha, int32_t beta, int plies_below_root = 0);
   // The root moves as the last run left them: the legal ones, the best first, then in the
   // order the last iteration's node counts gave them (their keys; see node_count_key).
   const MoveEntry* root_moves() const { return moves_; }
@@ -268,7 +269,7 @@ class Search {
   void add_best_line(Move m, int32_t score, int n);
   void put_best_lines_first();
   bool stop_poll_due() const { return (nodes_ & (STOP_POLL_INTERVAL - 1)) == 0; }
-  void start(const Position& root, uint32_t noise_seed);
+  void start(const GamePosition& root, uint32_t noise_seed);
 
   // The full-width search (search.cpp).
   int32_t search_node(int32_t depth, int32_t alpha, int32_t beta, NodeCounts& node);
@@ -337,7 +338,7 @@ class Search {
   Move first_legal_root_move();
 
   TranspositionTable& table_;
-  Position pos_;
+  SearchPosition pos_;
   SquareValues pst_ = {};  // the piece-square table of the root of the last run, lent to pos_
   bool collect_lines_ = false;
   bool keep_deeper_entries_ = false;

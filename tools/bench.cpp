@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   uint64_t total = 0;
   const long long start = monotonic_ms();
   for (const BenchPosition& p : bench_positions) {
-    Position pos;
+    GamePosition pos;
     pos.set_variant(p.knightmate ? Variant::KNIGHTMATE : Variant::NORMAL);
     pos.set_up(p.fen);
     table.clear();

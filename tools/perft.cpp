@@ -24,7 +24,7 @@ int usage() {
 int main(int argc, char** argv) {
   using namespace tobrik;
   bool divide = false;
-  Position pos;
+  GamePosition pos;
   int i = 1;
   for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; i++) {
     if (std::strcmp(argv[i], "--knightmate") == 0) pos.set_variant(Variant::KNIGHTMATE);

@@ -92,7 +92,7 @@ bool load(const char* file, bool knightmate, long max, Data& d, long& bad, long&
     std::perror(file);
     return false;
   }
-  auto pos = std::make_unique<Position>();
+  auto pos = std::make_unique<GamePosition>();
   pos->set_variant(knightmate ? Variant::KNIGHTMATE : Variant::NORMAL);
   const EvalParams& params = EVAL_PARAMS[knightmate];
   if (d.start.empty()) d.start.push_back(0);

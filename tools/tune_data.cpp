@@ -54,7 +54,7 @@ bool bare_material(const Position& pos) {
 }
 
 // How often the current position has stood on the board since the last irreversible move.
-int occurrences(const Position& pos, int reversible) {
+int occurrences(const GamePosition& pos, int reversible) {
   int n = 0;
   for (int back = 0; back <= reversible && back <= pos.moves_made(); back += 2)
     if (pos.key_at(pos.ply() - back) == pos.key()) n++;
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
   std::mt19937_64 rng(seed);
   TranspositionTable table(18);
   auto search = std::make_unique<modern::ModernSearch>(table);
-  auto pos = std::make_unique<Position>();
+  auto pos = std::make_unique<GamePosition>();
   long written = 0;
   for (long g = 0; g < games; g++) {
     pos->set_variant(knightmate ? Variant::KNIGHTMATE : Variant::NORMAL);

@@ -108,7 +108,7 @@ int64_t max_threads() {
 // the last iteration's lines for the level's choice.
 class InfoReporter : public EngineObserver {
  public:
-  InfoReporter(Engine& engine, const Position& pos, int64_t start, int shown_lines, bool at_level,
+  InfoReporter(Engine& engine, const GamePosition& pos, int64_t start, int shown_lines, bool at_level,
                const modern::LevelParameters& level)
       : engine_(engine), pos_(pos), start_(start), shown_lines_(shown_lines), at_level_(at_level), level_(level) {}
   void iteration_done(const Iteration& r) override;
@@ -124,7 +124,7 @@ class InfoReporter : public EngineObserver {
   int kept_count_ = 0;
   int32_t kept_depth_ = 0;
   Move played_ = 0, reply_ = 0;  // the move the answer plays and the reply it expects
-  Position pos_;
+  GamePosition pos_;
   int64_t start_;
   int shown_lines_;
   bool at_level_;
@@ -191,7 +191,7 @@ struct Engine {
   // Ends a running search as "stop" does and waits until it has written its bestmove.
   void finish_search() { service.finish(); }
   uint64_t all_nodes(uint64_t main_nodes) const { return main_nodes + service.helper_nodes(); }
-  std::string info_line(Position& pos, int32_t depth, int seldepth, int multipv, const RootLine& line,
+  std::string info_line(GamePosition& pos, int32_t depth, int seldepth, int multipv, const RootLine& line,
                         const char* bound, int64_t elapsed, uint64_t nodes) const;
   void uci_command();
   bool spin_value(const std::string& name, const std::string& value, int64_t min, int64_t max, int64_t& v);
@@ -211,7 +211,7 @@ struct Engine {
   // The table's size at the start: the default Hash's, unless a test asks for another.
   const int default_slot_bits;
   std::mutex output_mutex;
-  Position position;
+  GamePosition position;
   bool has_position = true;
   int reversible_plies = 0;  // the position's count for the fifty-move rule
   Random random;
@@ -240,7 +240,7 @@ std::string score_text(int32_t score) {
 
 // The text of a root line as shown (protocol/line.h): its moves in coordinates. Leaves the
 // position as it was.
-std::string line_text(Position& pos, const TranspositionTable& table, const RootLine& line, int32_t depth) {
+std::string line_text(GamePosition& pos, const TranspositionTable& table, const RootLine& line, int32_t depth) {
   std::string text;
   visit_line(pos, shown_line(pos, table, line, depth), [&](const Position& at, Move m) {
     if (!text.empty()) text += ' ';
@@ -251,7 +251,7 @@ std::string line_text(Position& pos, const TranspositionTable& table, const Root
 
 // The reply the line expects to the move it plays: its second move, or the table's move in
 // the position after the first; 0 for none.
-Move expected_reply(Position& pos, const TranspositionTable& table, const RootLine& line) {
+Move expected_reply(GamePosition& pos, const TranspositionTable& table, const RootLine& line) {
   if (line.length < 1 || !is_legal_move(pos, line.moves[0])) return 0;
   pos.make_move(line.moves[0]);
   Move reply = line.length >= 2 ? line.moves[1] : table.move_for(pos.wide_key());
@@ -270,7 +270,7 @@ void Engine::send(const std::string& line) {
 }
 
 // "info depth ... pv ..." for one line.
-std::string Engine::info_line(Position& pos, int32_t depth, int seldepth, int multipv, const RootLine& line,
+std::string Engine::info_line(GamePosition& pos, int32_t depth, int seldepth, int multipv, const RootLine& line,
                               const char* bound, int64_t elapsed, uint64_t nodes) const {
   const int64_t ms = std::max<int64_t>(elapsed, 0);
   std::string text = "info depth " + std::to_string(depth) + " seldepth " + std::to_string(std::max(seldepth, depth)) +
@@ -533,7 +533,7 @@ void Engine::position_command(const std::vector<std::string>& words) {
     return;
   }
   Engine& e = *this;
-  Position& pos = e.position;
+  GamePosition& pos = e.position;
   e.has_position = false;
   if (text.empty() || !pos.set_up(text.c_str())) {
     send("info string bad position text, there is no position now: " + quote_value(text));

@@ -137,12 +137,12 @@ std::string quoted(const std::string& text) {
 // others): made at the first call and kept, as every search clears the tables first.
 struct Engine {
   Engine();
-  Position pos;
+  GamePosition pos;
   EngineService service{TranspositionTable::CONSOLE_SLOT_BITS, Threading::CALLER};
 };
 std::unique_ptr<Engine> engine;
 
-Position& position() {
+GamePosition& position() {
   if (!engine) engine = std::make_unique<Engine>();
   return engine->pos;
 }
@@ -164,7 +164,7 @@ std::string san_of(const Position& pos, Move m) {
 }
 
 // The legal moves of the side to move.
-std::vector<Move> legal_moves(Position& pos) {
+std::vector<Move> legal_moves(GamePosition& pos) {
   std::vector<Move> moves;
   for (const MoveEntry& e : LegalMoves(pos)) moves.push_back(e.move);
   return moves;
@@ -179,7 +179,7 @@ Move find_move(const Position& pos, const std::string& text) {
 
 // The square a pawn that may be taken en passant passed over, when the side to move can take
 // it: FEN names it only then, and a position repeats only with the same chance of it.
-int en_passant_target(Position& pos) {
+int en_passant_target(GamePosition& pos) {
   if (pos.ep_square() == 0) return -1;
   for (const Move m : legal_moves(pos))
     if (kind_of(m, pos.piece_on(move_from(m))) == MoveKind::EN_PASSANT) return move_to(m);
@@ -187,7 +187,7 @@ int en_passant_target(Position& pos) {
 }
 
 // The first four fields of the FEN: what makes two positions the same for a repetition.
-std::string position_text(Position& pos) {
+std::string position_text(GamePosition& pos) {
   std::string t = placement_text(pos);
   t += pos.side_to_move() ? " b " : " w ";
   const uint8_t flags = pos.castle_flags();
@@ -203,7 +203,7 @@ std::string position_text(Position& pos) {
 
 // The placement as a board library reads it: the plain letters of chess, N for the
 // king-stepping piece in either variant.
-std::string board_text(Position& pos) {
+std::string board_text(GamePosition& pos) {
   std::string t = position_text(pos);
   t.resize(t.find(' '));
   for (char& c : t)
@@ -267,7 +267,7 @@ std::string unplayable(const Position& pos) {
   return "";
 }
 
-Game replay(Position& pos, int variant, const char* fen, const char* moves) {
+Game replay(GamePosition& pos, int variant, const char* fen, const char* moves) {
   Game g;
   pos.set_variant(variant ? Variant::KNIGHTMATE : Variant::NORMAL);
   // The core reads the side to move from the one character after the placement and takes
@@ -346,7 +346,7 @@ const char* dead_position(const Position& pos) {
   return nullptr;
 }
 
-std::string moves_json(Position& pos, const std::vector<Move>& moves) {
+std::string moves_json(GamePosition& pos, const std::vector<Move>& moves) {
   std::string t = "[";
   for (const Move m : moves) {
     if (t.size() > 1) t += ',';
@@ -393,7 +393,7 @@ struct LineText {
 
 // The line of a finished iteration as shown (protocol/line.h), in SAN and in coordinates.
 // Leaves the position as it was.
-LineText line_text(Position& pos, const TranspositionTable& table, const RootLine& line, int32_t depth) {
+LineText line_text(GamePosition& pos, const TranspositionTable& table, const RootLine& line, int32_t depth) {
   LineText text;
   visit_line(pos, shown_line(pos, table, line, depth), [&](const Position& at, Move m) { text.add(at, m); });
   return text;
@@ -418,7 +418,7 @@ struct Progress {
 // Tells the page how far the search has come: the root move under way, the move a stop
 // would play (the first of the root moves as the search keeps them), the nodes and the time.
 void report_progress(int64_t now) {
-  Position& pos = engine->pos;
+  GamePosition& pos = engine->pos;
   progress.best = engine->service.main_search().move_a_stop_plays();
   progress.next = now + PROGRESS_MS;
   const std::string json =
@@ -487,7 +487,7 @@ const char* tobrik_version() {
 }
 
 const char* tobrik_game(int variant, const char* fen, const char* moves) {
-  Position& pos = position();
+  GamePosition& pos = position();
   const Game g = replay(pos, variant, fen, moves);
   if (!g.error.empty()) return error_reply(g.error);
   const std::vector<Move> legal = legal_moves(pos);
@@ -522,7 +522,7 @@ const char* tobrik_game(int variant, const char* fen, const char* moves) {
 
 const char* tobrik_search(int variant, const char* fen, const char* moves, int movetime_ms, int depth,
                           int seed) {
-  Position& pos = position();
+  GamePosition& pos = position();
   const Game g = replay(pos, variant, fen, moves);
   if (!g.error.empty()) return error_reply(g.error);
   if (legal_moves(pos).empty()) return error_reply("the side to move has no legal move");
@@ -615,7 +615,7 @@ SearchLimits play_limits(int movetime_ms, int depth, int clock_ms, int increment
 // and keeps the last finished iteration's best lines for the level's choice.
 class PlayReporter : public EngineObserver {
  public:
-  PlayReporter(Position& pos, int64_t start, int of) : pos_(pos), start_(start), next_(start + PROGRESS_MS), of_(of) {}
+  PlayReporter(GamePosition& pos, int64_t start, int of) : pos_(pos), start_(start), next_(start + PROGRESS_MS), of_(of) {}
   // At a level: its parameters and its draw, for the choice each iteration reports.
   void choose_at(const modern::LevelParameters& level, uint32_t draw) {
     level_ = level;
@@ -668,7 +668,7 @@ class PlayReporter : public EngineObserver {
   int kept_count = 0;
 
  private:
-  Position& pos_;
+  GamePosition& pos_;
   int64_t start_, next_;
   int of_;
   Move best_ = 0;
@@ -689,7 +689,7 @@ uint32_t level_draw(int seed, int ply) {
 
 const char* tobrik_play(int variant, const char* fen, const char* moves, int elo, int movetime_ms, int depth,
                         int clock_ms, int increment_ms, int seed) {
-  Position& pos = position();
+  GamePosition& pos = position();
   const Game g = replay(pos, variant, fen, moves);
   if (!g.error.empty()) return error_reply(g.error);
   const std::vector<Move> legal = legal_moves(pos);
@@ -751,7 +751,7 @@ constexpr int MAX_ANALYSIS_LINES = 5;
 // Reports every finished iteration of an analysis with all its lines.
 class AnalysisReporter : public EngineObserver {
  public:
-  explicit AnalysisReporter(Position& pos) : pos_(pos) {}
+  explicit AnalysisReporter(GamePosition& pos) : pos_(pos) {}
   void iteration_done(const Iteration& r) override {
     depth = r.depth;
     const RootLine only_move{r.score, 1, {r.best_move}};
@@ -771,13 +771,13 @@ class AnalysisReporter : public EngineObserver {
   int32_t depth = 0;
 
  private:
-  Position& pos_;
+  GamePosition& pos_;
 };
 
 }  // namespace
 
 const char* tobrik_analyse(int variant, const char* fen, const char* moves, int lines, int seed) {
-  Position& pos = position();
+  GamePosition& pos = position();
   const Game g = replay(pos, variant, fen, moves);
   if (!g.error.empty()) return error_reply(g.error);
   if (legal_moves(pos).empty()) return error_reply("the side to move has no legal move");

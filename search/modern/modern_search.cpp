@@ -155,7 +155,7 @@ bool ModernSearch::is_draw(int ply) {
   const int reversible = frames_[ply].reversible;
   if (fifty_rule_ && reversible >= 100) return !(in_check(pos_) && !has_legal_move(pos_));
   const uint32_t key = pos_.key();
-  const int reach = std::min(reversible, pos_.moves_made());
+  const int reach = std::min(reversible, pos_.ply() - pos_.first_ply());
   int count = 0;
   for (int i = 4; i <= reach; i += 2)
     if (pos_.key_at(pos_.ply() - i) == key && (i <= ply || ++count == 2)) return true;
@@ -686,11 +686,15 @@ void ModernSearch::fill_root_line(RootLine& line, const RootMove& rm) const {
   for (int k = 0; k < rm.line_length; k++) line.moves[k] = rm.line[k];
 }
 
-Move ModernSearch::run(const Position& root, const SearchRequest& request, SearchObserver* observer) {
+Move ModernSearch::run(const GamePosition& root, const SearchRequest& request, SearchObserver* observer) {
   const SearchLimits& limits = request.limits;
   const std::span<const Move> named_moves = request.report.root_moves;
   const int depth_limit = std::min(limits.depth, MAX_SEARCH_DEPTH);
-  pos_ = root;
+  fifty_rule_ = request.game.root_reversible_plies >= 0;
+  const int root_reversible = fifty_rule_ ? request.game.root_reversible_plies
+                                          : static_cast<uint8_t>(root.ply() - root.irreversible_ply());
+  // The repetitions look back as far as the reversible plies go.
+  pos_.start_from(root, root.ply() - std::min(root_reversible, root.ply() - root.first_ply()));
   root_ply_ = pos_.ply();
   nodes_ = 0;
   move_sp_ = 0;
@@ -702,10 +706,8 @@ Move ModernSearch::run(const Position& root, const SearchRequest& request, Searc
   played_depth_ = 0;
   played_lower_bound_ = false;
   keep_deeper_ = request.role == SearchRole::HELPER;
-  fifty_rule_ = request.game.root_reversible_plies >= 0;
   frames_[0] = {};
-  frames_[0].reversible = fifty_rule_ ? request.game.root_reversible_plies
-                                      : static_cast<uint8_t>(pos_.ply() - pos_.irreversible_ply());
+  frames_[0].reversible = root_reversible;
   for (Frame& f : frames_) f.killers[0] = f.killers[1] = 0, f.null_made = false;
   const int64_t start = clock_();
   soft_deadline_ = start + limits.max_time;

@@ -55,7 +55,7 @@ class ModernSearch final : public Searcher {
   ModernSearch(const ModernSearch&) = delete;
   ModernSearch& operator=(const ModernSearch&) = delete;
 
-  Move run(const Position& root, const SearchRequest& request, SearchObserver* observer) override;
+  Move run(const GamePosition& root, const SearchRequest& request, SearchObserver* observer) override;
   uint64_t nodes() const override { return nodes_; }
   uint64_t published_nodes() const override { return published_nodes_.load(std::memory_order_relaxed); }
   void forget_published_nodes() override { published_nodes_.store(0, std::memory_order_relaxed); }
@@ -123,7 +123,7 @@ class ModernSearch final : public Searcher {
   void sort_root_moves(int first, int last);
 
   TranspositionTable& table_;
-  Position pos_;
+  SearchPosition pos_;
   int root_ply_ = 0;
   int root_depth_ = 0;
   int seldepth_ = 0;

@@ -15,7 +15,7 @@ class Searcher {
   virtual ~Searcher() = default;
   // Searches the position by iterative deepening as asked; the chosen move, or 0 when the
   // side to move has none.
-  virtual Move run(const Position& root, const SearchRequest& request, SearchObserver* observer) = 0;
+  virtual Move run(const GamePosition& root, const SearchRequest& request, SearchObserver* observer) = 0;
   virtual uint64_t nodes() const = 0;
   virtual uint64_t published_nodes() const = 0;
   virtual void forget_published_nodes() = 0;
@@ -39,7 +39,7 @@ class ClassicSearcher final : public Searcher {
  public:
   // On the table, stopped by *stop (null: by its limits only).
   explicit ClassicSearcher(TranspositionTable& table, const StopFlag* stop = nullptr) : search_(table, stop) {}
-  Move run(const Position& root, const SearchRequest& request, SearchObserver* observer) override {
+  Move run(const GamePosition& root, const SearchRequest& request, SearchObserver* observer) override {
     return search_.run(root, request, observer);
   }
   uint64_t nodes() const override { return search_.nodes(); }

@@ -42,7 +42,7 @@ struct Record {
 };
 
 // The records of the moves made, the first first.
-std::vector<Record> records_of(const Position& pos) {
+std::vector<Record> records_of(const GamePosition& pos) {
   std::vector<Record> records;
   if (pos.moves_made() == 0) return records;
   const UndoRecord* last = &pos.last_move();

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The game the session leaves behind is sound, and so is every position back to its
   // setup: taking back each recorded move gives a sound position whose key is the one
   // recorded for its ply, with the moved piece back on its square.
-  Position& pos = game.position;
+  GamePosition& pos = game.position;
   if (const char* f = fuzz::position_fault(pos, true)) fuzz::fault(f, fuzz::describe(pos));
   while (pos.moves_made() > 0) {
     const Move m = pos.last_move().move;

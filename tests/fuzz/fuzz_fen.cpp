@@ -30,8 +30,8 @@ using namespace tobrik;
 // The game before each input: 1. e4 e5 2. Nf3 played, with the square values of a search
 // from the start (lent from prior_pst), so that the value sum is something to keep.
 SquareValues prior_pst;
-Position prior_game() {
-  Position pos;
+GamePosition prior_game() {
+  GamePosition pos;
   pos.set_up(START_POSITION);
   prepare_pst(pos, prior_pst);
   for (const char* text : {"e4", "e5", "Nf3"}) {
@@ -143,7 +143,7 @@ void check_generator(const Position& pos, const std::vector<MoveEntry>& all, Bit
 
 bool same_counts(const AttackCounts& a, const AttackCounts& b) { return std::equal(a.plane, a.plane + 5, b.plane); }
 
-void check_moves(Position& pos, const std::string& text) {
+void check_moves(GamePosition& pos, const std::string& text) {
   check_attacks(pos, text);
   const int side = pos.side_to_move();
   const Bitboard attacked = attacked_squares(pos, side ^ 1);
@@ -206,8 +206,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const Position prior = prior_game();
-  static Position pos;
+  static const GamePosition prior = prior_game();
+  static GamePosition pos;
   static fuzz::PositionBytes before;
   const std::string text = fuzz::text_of_input(data, size);
   pos = prior;

@@ -42,8 +42,8 @@ constexpr int POSITION_COUNT = sizeof POSITIONS / sizeof POSITIONS[0];
 
 bool round_trip_done[POSITION_COUNT][2];
 
-Position position_of(int index, int variant) {
-  Position pos;
+GamePosition position_of(int index, int variant) {
+  GamePosition pos;
   pos.set_variant(variant ? Variant::KNIGHTMATE : Variant::NORMAL);
   if (!pos.set_up(POSITIONS[index])) fuzz::fault("a fixed position is refused", POSITIONS[index]);
   return pos;
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const int choice = data[0] % (2 * POSITION_COUNT);
   const int index = choice / 2, variant = choice % 2;
-  static Position pos;
+  static GamePosition pos;
   pos = position_of(index, variant);
   if (!round_trip_done[index][variant]) {
     round_trip_done[index][variant] = true;

@@ -81,7 +81,7 @@ inline std::string describe(const Position& pos) {
 // beside the board agreeing with it, and the key of the position recorded at its ply. "white"
 // and "black" give the move to either side and keep the en-passant square; with either_side
 // the pawn may be of the side to move. Returns the first fault, or nullptr.
-inline const char* position_fault(const Position& pos, bool either_side = false) {
+inline const char* position_fault(const GamePosition& pos, bool either_side = false) {
   const uint8_t* b = pos.board();
   for (int s = 0; s < 64; s++) {
     if (b[s] >= PIECE_CODES) return "a square holds no piece code";
@@ -114,10 +114,10 @@ inline const char* position_fault(const Position& pos, bool either_side = false)
 // Every byte of a position, for routines that may not write to it at all (a refused
 // position text).
 struct PositionBytes {
-  static_assert(std::is_trivially_copyable_v<Position>);
-  alignas(Position) unsigned char bytes[sizeof(Position)];
-  void take(const Position& pos) { std::memcpy(bytes, &pos, sizeof bytes); }
-  bool same(const Position& pos) const { return std::memcmp(bytes, &pos, sizeof bytes) == 0; }
+  static_assert(std::is_trivially_copyable_v<GamePosition>);
+  alignas(GamePosition) unsigned char bytes[sizeof(GamePosition)];
+  void take(const GamePosition& pos) { std::memcpy(bytes, &pos, sizeof bytes); }
+  bool same(const GamePosition& pos) const { return std::memcmp(bytes, &pos, sizeof bytes) == 0; }
 };
 
 // Everything of a position that means something, for routines that may make and take back
@@ -135,7 +135,7 @@ struct PositionState {
   uint32_t key;
   int32_t value_sum;
 
-  static PositionState of(const Position& pos) {
+  static PositionState of(const GamePosition& pos) {
     PositionState s;
     std::memcpy(s.squares.data(), pos.board(), 64);
     for (int code = 1; code < PIECE_CODES; code++) s.sets[code - 1] = pos.pieces(code);
@@ -292,7 +292,7 @@ inline std::vector<Move> plain_moves(const Position& pos, Bitboard attacked) {
 // position as it found it, its end lies inside the text, and a move that comes back is a
 // legal move of the position (one of legal, when the caller has listed them). Returns the
 // move, or 0.
-inline Move read_back(Position& pos, const std::string& text, const std::string& where,
+inline Move read_back(GamePosition& pos, const std::string& text, const std::string& where,
                       const LegalMoves* legal = nullptr) {
   const PositionState before = PositionState::of(pos);
   const char* end = nullptr;
@@ -321,7 +321,7 @@ inline bool castling_text_is_ambiguous(const Position& pos, const LegalMoves& le
 // Every legal move of the position reads back as itself from both texts Tobrik writes for
 // it, its algebraic text and its coordinate text, and writing them leaves the position as
 // it was.
-inline void check_written_moves(Position& pos, const std::string& where) {
+inline void check_written_moves(GamePosition& pos, const std::string& where) {
   const LegalMoves legal(pos);
   for (const MoveEntry& e : legal) {
     const Move m = e.move;

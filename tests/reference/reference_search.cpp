@@ -77,7 +77,7 @@ void ReferenceSearch::clear() {
 // and every later one with a null window at the best score so far, which only asks whether
 // it is better; a move that leaves its window on the wrong side is searched again with the
 // full window.
-Move ReferenceSearch::run(const Position& root, int depth_limit, uint32_t noise_seed) {
+Move ReferenceSearch::run(const GamePosition& root, int depth_limit, uint32_t noise_seed) {
   pos_ = root;
   root_ply_ = pos_.ply();
   noise_seed_ = noise_seed;

@@ -40,7 +40,7 @@ class ReferenceSearch {
   // Searches the position to the depth given, with the evaluation's noise seed (the game's
   // random state), and returns the best move, or 0 when the side to move has none (or the
   // depth is below 1). The position itself is not touched.
-  Move run(const Position& root, int depth, uint32_t noise_seed);
+  Move run(const GamePosition& root, int depth, uint32_t noise_seed);
 
   // What the last run found: its iterations (none is reported when the root has one legal
   // move or none), its best score and its node count.
@@ -73,7 +73,7 @@ class ReferenceSearch {
   bool repeated_twice() const;
   void credit_history(Move best_move, int depth);
 
-  Position pos_;           // the working copy of the root: moves are made and taken back here
+  GamePosition pos_;           // the working copy of the root: moves are made and taken back here
   int root_ply_ = 0;
   uint32_t noise_seed_ = 0;
   SquareValues pst_;       // the piece-square table of the current root, material included

@@ -53,7 +53,7 @@ TEST(MoveStackRoom, CrowdedBoardsGiveAtMostMaxMovesEntries) {
   for (const char* fen : crowded_positions) {
     SCOPED_TRACE(fen);
     for (const bool knightmate : {false, true}) {
-      Position pos = position_of(fen, knightmate);
+      GamePosition pos = position_of(fen, knightmate);
       const Generated g = generate_all(pos);
       EXPECT_LE(g.count, MAX_MOVES);
       EXPECT_TRUE(g.room_kept);
@@ -100,7 +100,7 @@ TEST(MoveStackRoom, SearchesOnCrowdedBoardsStayWithinTheirStacks) {
   request.limits.node_limit = 300000;
   for (const char* fen : crowded_positions) {
     SCOPED_TRACE(fen);
-    Position pos = position_of(fen);
+    GamePosition pos = position_of(fen);
     const Move m = search->run(pos, request);
     if (m != 0) EXPECT_TRUE(is_legal_move(pos, m));
     else EXPECT_FALSE(has_legal_move(pos));
@@ -128,7 +128,7 @@ class DeepestPly : public ::testing::TestWithParam<const char*> {
   void TearDown() override { EXPECT_TRUE(search_.guard_intact()); }
   TranspositionTable table_;
   GuardedSearch search_{table_};
-  Position pos_;
+  GamePosition pos_;
   SquareValues pst_;  // lent to pos_
   int32_t static_score_ = 0;
 };

@@ -18,7 +18,7 @@ Move mv(const char* from, const char* to) { return make_move_code(sq(from), sq(t
 // Writes the listing as the console shows it: "book: (3)e4, (1)d4" and the end of the line.
 class ListingText : public BookListener {
  public:
-  explicit ListingText(Position& pos) : pos_(pos) {}
+  explicit ListingText(GamePosition& pos) : pos_(pos) {}
   void book_move(Move m, uint16_t weight, bool first) override {
     if (first != text.empty()) text += first ? "<first again>" : "<not first>";
     text += (first ? "book: (" : ", (") + std::to_string(weight) + ")" + san_text(pos_, m).c_str();
@@ -27,7 +27,7 @@ class ListingText : public BookListener {
   std::string text;
 
  private:
-  Position& pos_;
+  GamePosition& pos_;
 };
 
 class BookTest : public ::testing::Test {
@@ -68,7 +68,7 @@ class BookTest : public ::testing::Test {
     return chosen;
   }
 
-  Position pos_ = position_of(START_POSITION);
+  GamePosition pos_ = position_of(START_POSITION);
   const uint32_t key_ = pos_.key();
   std::unique_ptr<TranspositionTable> table_ = std::make_unique<TranspositionTable>();
   Random random_;

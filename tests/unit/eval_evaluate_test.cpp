@@ -48,7 +48,7 @@ class EvaluateTest : public ::testing::Test {
   // The position with a zero table, the control term taken out (no attack counts) and no
   // noise: pawn and rook terms alone.
   int32_t structure_terms(const char* fen) {
-    Position p = position_of(fen);
+    GamePosition p = position_of(fen);
     p.use_square_values(NO_SQUARE_VALUES);
     return evaluate_with(p, silent_seed(p), AttackCounts{}, AttackCounts{});
   }
@@ -59,7 +59,7 @@ class EvaluateTest : public ::testing::Test {
 TEST_F(EvaluateTest, StartPositionScoresTheNoiseAlone) {
   for (bool km : {false, true}) {
     SCOPED_TRACE(km ? "knightmate" : "normal");
-    Position pos = position_of(START_POSITION, km);
+    GamePosition pos = position_of(START_POSITION, km);
     SquareValues pos_pst;
     prepare_pst(pos, pos_pst);
     std::set<int32_t> seen;
@@ -77,14 +77,14 @@ TEST_F(EvaluateTest, StartPositionScoresTheNoiseAlone) {
 TEST_F(EvaluateTest, NoiseComesFromTheKeyOfThePosition) {
   // The knights out and back: the same key, the same noise, however the position was reached;
   // the same board with the other side to move has a key of its own.
-  Position pos = position_of(START_POSITION);
+  GamePosition pos = position_of(START_POSITION);
   SquareValues pos_pst;
   prepare_pst(pos, pos_pst);
   const int32_t at_start = evaluate_here(pos, 12345);
   play(pos, "g1f3 g8f6 f3g1 f6g8");
   EXPECT_EQ(evaluate_here(pos, 12345), at_start);
   EXPECT_EQ(at_start, static_cast<int32_t>((pos.key() ^ 12345u) % 17) - 8);
-  Position black = position_of("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -");
+  GamePosition black = position_of("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -");
   SquareValues black_pst;
   prepare_pst(black, black_pst);
   EXPECT_EQ(evaluate_here(black, 12345), -noise(black, 12345));
@@ -96,7 +96,7 @@ TEST_F(EvaluateTest, WholeScoreOfASmallPositionAndItsSignForBlack) {
   const int32_t sum = 2000 - 2000 + 90 - 45 + 7 - 3;
   const uint32_t seed = 987654321;
 
-  Position white = position_of("7k/8/8/8/8/8/3P4/K7 w - -");
+  GamePosition white = position_of("7k/8/8/8/8/8/3P4/K7 w - -");
   SquareValues white_pst;
   prepare_pst(white, white_pst);
   EXPECT_EQ(evaluate_here(white, seed), sum + noise(white, seed));
@@ -105,7 +105,7 @@ TEST_F(EvaluateTest, WholeScoreOfASmallPositionAndItsSignForBlack) {
             evaluate_here(white, seed));
 
   // The same board with Black to move: the sum and its own noise, negated.
-  Position black = position_of("7k/8/8/8/8/8/3P4/K7 b - -");
+  GamePosition black = position_of("7k/8/8/8/8/8/3P4/K7 b - -");
   SquareValues black_pst;
   prepare_pst(black, black_pst);
   EXPECT_EQ(evaluate_here(black, seed), -(sum + noise(black, seed)));
@@ -233,7 +233,7 @@ TEST_F(EvaluateTest, SquareControlComparesTheAttackCounts) {
       // The planes compare as digits: the higher plane where they differ decides.
       {{{"d5", 4, 3}, {"c6", 8, 7}, {"d4", 1, 16}}, 6 + 3 - 6},
   };
-  const Position empty = position_of("8/8/8/8/8/8/8/8 w - -");  // no table entries, no pawns
+  const GamePosition empty = position_of("8/8/8/8/8/8/8/8 w - -");  // no table entries, no pawns
   const uint32_t seed = silent_seed(empty);
   for (const Case& c : cases) {
     uint8_t white[64] = {}, black[64] = {};
@@ -270,7 +270,7 @@ TEST_F(EvaluateTest, SumIsBoundedBeforeTheSignIsApplied) {
       {"7K/8/8/8/8/kkkkkkkk/kkkkkkkk/kkkkkkkk b - -", 25000},
   };
   for (const Case& c : cases) {
-    Position pos = position_of(c.fen);
+    GamePosition pos = position_of(c.fen);
     SquareValues pos_pst;
     prepare_pst(pos, pos_pst);
     for (uint32_t seed : {1u, 77u, 123456789u}) EXPECT_EQ(evaluate_here(pos, seed), c.score) << c.fen << " seed " << seed;
@@ -293,7 +293,7 @@ TEST(EvalViewTest, ViewAfterAMoveIsTheViewOfTheMadePosition) {
   };
   for (const auto& [fen, km] : cases) {
     SCOPED_TRACE(fen);
-    Position pos = position_of(fen, km);
+    GamePosition pos = position_of(fen, km);
     SquareValues pos_pst;
     prepare_pst(pos, pos_pst);
     int plain = 0, special = 0, kept_structure = 0;
@@ -334,7 +334,7 @@ TEST(EvalViewTest, ViewAfterAMoveIsTheViewOfTheMadePosition) {
 // The evaluation is its two parts put together, and the control term reaches its bound
 // exactly when one side alone attacks every square: the bound the search skips children by.
 TEST_F(EvaluateTest, PartsMakeTheScoreAndTheControlTermStaysWithinItsBound) {
-  Position pos = position_of("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq -");
+  GamePosition pos = position_of("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq -");
   SquareValues pos_pst;
   prepare_pst(pos, pos_pst);
   const BothCounts counts = count_both(pos);
@@ -370,7 +370,7 @@ TEST(QuietControlBoundTest, HoldsForEveryQuietMoveAndIsMostlyTight) {
   std::mt19937 random(7);
   int moves = 0, tight = 0;
   for (const auto& [fen, knightmate] : starts) {
-    Position pos = position_of(fen, knightmate);
+    GamePosition pos = position_of(fen, knightmate);
     for (int ply = 0; ply < 40; ply++) {
       const BothCounts counts = count_both(pos);
       QuietControlBound bound(pos, counts);

@@ -22,7 +22,7 @@ class PstTest : public ::testing::Test {
     fill_pst(pos, pst);
   }
 
-  Position pos;
+  GamePosition pos;
   SquareValues pst;
 };
 
@@ -42,7 +42,7 @@ TEST_F(PstTest, PawnsCountTheEnemyPawnsOfTheirOwnFileOnly) {
 
 TEST_F(PstTest, PreparingGivesTheTableToThePosition) {
   prepare("r3k2r/p6p/2n5/8/3Q4/8/P6P/R3K2R w KQkq -");
-  Position root = pos;
+  GamePosition root = pos;
   SquareValues root_pst;
   prepare_pst(root, root_pst);
   int32_t sum = 0;

@@ -17,10 +17,10 @@ namespace {
 
 // The evaluation against its trace, in a position and in each one a move away.
 void expect_traced(const char* fen, bool km) {
-  const Position root = position_of(fen, km);
-  std::vector<Position> positions{root};
+  const GamePosition root = position_of(fen, km);
+  std::vector<GamePosition> positions{root};
   for (const MoveEntry& e : LegalMoves(root)) {
-    Position next = root;
+    GamePosition next = root;
     next.make_move(e.move);
     positions.push_back(next);
   }

@@ -46,8 +46,8 @@ struct Recorder : SearchObserver {
 
 // Plays a line on a copy of the position, each move checked legal; returns the position
 // at its end.
-Position after_line(const Position& root, const std::vector<Move>& line) {
-  Position pos = root;
+GamePosition after_line(const GamePosition& root, const std::vector<Move>& line) {
+  GamePosition pos = root;
   for (const Move m : line) {
     EXPECT_TRUE(is_legal_move(pos, m)) << text_of(pos, m);
     if (!is_legal_move(pos, m)) break;
@@ -56,7 +56,7 @@ Position after_line(const Position& root, const std::vector<Move>& line) {
   return pos;
 }
 
-bool is_mate(Position& pos) { return in_check(pos) && !has_legal_move(pos); }
+bool is_mate(GamePosition& pos) { return in_check(pos) && !has_legal_move(pos); }
 
 struct MateCase {
   const char* fen;
@@ -92,7 +92,7 @@ const MateCase mates[] = {
 TEST(ModernSearch, FindsMatesAtTheirExactDistanceWithLinesThatEndInMate) {
   for (const MateCase& c : mates) {
     ModernEngine e;
-    const Position root = position_of(c.fen, c.knightmate);
+    const GamePosition root = position_of(c.fen, c.knightmate);
     SearchRequest request;
     request.limits.depth = 12;
     request.report.collect_lines = true;
@@ -103,7 +103,7 @@ TEST(ModernSearch, FindsMatesAtTheirExactDistanceWithLinesThatEndInMate) {
     const RootLine& line = e.search->played_line();
     ASSERT_GE(line.length, 1);
     EXPECT_EQ(line.moves[0], m);
-    Position end = after_line(root, {line.moves, line.moves + line.length});
+    GamePosition end = after_line(root, {line.moves, line.moves + line.length});
     EXPECT_TRUE(is_mate(end)) << c.fen << ": the line does not end in mate";
     EXPECT_EQ(line.length, c.mate > 0 ? 2 * c.mate - 1 : -2 * c.mate) << c.fen;
     // Once a mate is seen, no later iteration sees it further away, and each line of a mate
@@ -115,7 +115,7 @@ TEST(ModernSearch, FindsMatesAtTheirExactDistanceWithLinesThatEndInMate) {
           EXPECT_GE(s.score, best_mate) << c.fen << " depth " << s.depth;
         }
         best_mate = s.score;
-        Position at_end = after_line(root, s.line);
+        GamePosition at_end = after_line(root, s.line);
         EXPECT_TRUE(is_mate(at_end)) << c.fen << " depth " << s.depth;
       } else {
         EXPECT_EQ(best_mate, 0) << c.fen << ": a mate seen at one depth is lost at depth " << s.depth;
@@ -131,7 +131,7 @@ TEST(ModernSearch, PlaysLegalMovesAndLinesInRandomPositions) {
   ModernEngine e;
   for (int game = 0; game < 96; game++) {
     const bool km = game % 2 == 1;
-    Position pos = position_of(START_POSITION, km);
+    GamePosition pos = position_of(START_POSITION, km);
     const int plies = 4 + static_cast<int>(rng() % 60);
     for (int p = 0; p < plies; p++) {
       const LegalMoves legal(pos);
@@ -174,7 +174,7 @@ TEST(ModernSearch, AStoppedIterationPlaysAScoreOfItsOwn) {
   };
   int lower_bounds = 0;
   for (const char* fen : fens) {
-    const Position pos = position_of(fen);
+    const GamePosition pos = position_of(fen);
     for (uint64_t nodes = 100; nodes <= 6000; nodes += 50) {
       ModernEngine e;
       SearchRequest request;
@@ -205,7 +205,7 @@ TEST(ModernSearch, NoMoveWithoutLegalMovesOrDepth) {
 // A stop asked from another thread ends a search without limits, with a legal move.
 TEST(ModernSearch, StopsWhenAsked) {
   ModernEngine e;
-  const Position pos = position_of("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -");
+  const GamePosition pos = position_of("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -");
   SearchRequest request;
   request.limits.depth = MAX_SEARCH_DEPTH;
   request.report.collect_lines = true;
@@ -219,7 +219,7 @@ TEST(ModernSearch, StopsWhenAsked) {
   while (e.search->published_nodes() < 20000 && !done) std::this_thread::yield();
   e.stop = true;
   t.join();
-  Position copy = pos;
+  GamePosition copy = pos;
   EXPECT_TRUE(is_legal_move(copy, m));
   EXPECT_LT(e.search->played_depth(), MAX_SEARCH_DEPTH);
 }
@@ -236,9 +236,9 @@ TEST(ModernSearch, KeepsToTheTimeLimit) {
   request.limits.depth = MAX_SEARCH_DEPTH;
   request.limits.time_limit = 40;
   request.report.collect_lines = true;
-  const Position pos = position_of(START_POSITION);
+  const GamePosition pos = position_of(START_POSITION);
   const Move m = e.search->run(pos, request, nullptr);
-  Position copy = pos;
+  GamePosition copy = pos;
   EXPECT_TRUE(is_legal_move(copy, m));
   // The clock is read every STOP_POLL_INTERVAL nodes and once per iteration.
   EXPECT_LE(e.search->nodes(), 60 * STOP_POLL_INTERVAL);
@@ -253,7 +253,7 @@ TEST(ModernSearch, KnowsTheFiftyMoveRuleAndRepetitionsOfTheGame) {
   request.limits.depth = 10;
   request.report.collect_lines = true;
   request.game.root_reversible_plies = 99;
-  const Position queen_up = position_of("8/8/8/4k3/8/8/8/4K2Q w - -");
+  const GamePosition queen_up = position_of("8/8/8/4k3/8/8/8/4K2Q w - -");
   e.search->run(queen_up, request, nullptr);
   EXPECT_EQ(e.search->last_score(), 0);
   request.game.root_reversible_plies = 0;
@@ -262,7 +262,7 @@ TEST(ModernSearch, KnowsTheFiftyMoveRuleAndRepetitionsOfTheGame) {
   EXPECT_GT(e.search->last_score(), 500);
 
   // Black, a queen down, to move where its king's step to h8 makes a position the third time.
-  Position pos = position_of("6k1/8/8/8/8/8/8/1Q4K1 w - -");
+  GamePosition pos = position_of("6k1/8/8/8/8/8/8/1Q4K1 w - -");
   play(pos, "g1h1 g8h8 h1g1 h8g8 g1h1 g8h8 h1g1 h8g8 g1h1");
   request.game.root_reversible_plies = 9;
   e.table->clear();
@@ -270,7 +270,7 @@ TEST(ModernSearch, KnowsTheFiftyMoveRuleAndRepetitionsOfTheGame) {
   EXPECT_EQ(text_of(pos, m), "g8h8");
   EXPECT_EQ(e.search->last_score(), 0);
   // The same board without its past is lost.
-  const Position fresh = position_of("6k1/8/8/8/8/8/8/1Q5K b - -");
+  const GamePosition fresh = position_of("6k1/8/8/8/8/8/8/1Q5K b - -");
   e.table->clear();
   e.search->run(fresh, request, nullptr);
   EXPECT_LT(e.search->last_score(), -500);
@@ -279,8 +279,8 @@ TEST(ModernSearch, KnowsTheFiftyMoveRuleAndRepetitionsOfTheGame) {
 // The null move is no move in Knightmate either: the king that jumps keeps its squares, and
 // a position searched with and without a table gives a legal move and a sound score.
 TEST(ModernSearch, NullMoveTakenBackLeavesThePositionAsItWas) {
-  Position pos = position_of("rnb1k1nr/1p2b2p/3pppp1/p1p2P2/q1P1P1P1/3R4/1P1PB2P/1NBQK1NR w Kkq -", true);
-  const Position before = pos;
+  GamePosition pos = position_of("rnb1k1nr/1p2b2p/3pppp1/p1p2P2/q1P1P1P1/3R4/1P1PB2P/1NBQK1NR w Kkq -", true);
+  const GamePosition before = pos;
   pos.make_null_move();
   EXPECT_EQ(pos.side_to_move(), 1);
   EXPECT_EQ(pos.ep_square(), 0);
@@ -314,7 +314,7 @@ TEST(ModernSearch, StaticExchange) {
       {"8/8/8/6k1/8/4p3/8/4R1K1 w - -", true, "e1e3", 0, true},
   };
   for (const Case& c : cases) {
-    const Position pos = position_of(c.fen, c.knightmate);
+    const GamePosition pos = position_of(c.fen, c.knightmate);
     const Move m = generated_move(pos, c.move);
     ASSERT_NE(m, 0) << c.fen << " " << c.move;
     EXPECT_EQ(modern::exchange_at_least(pos, m, c.threshold), c.expected) << c.fen << " " << c.move;
@@ -352,10 +352,10 @@ TEST(ModernEvaluation, IsSymmetric) {
   };
   for (const char* fen : fens)
     for (const bool km : {false, true}) {
-      const Position pos = position_of(fen, km);
+      const GamePosition pos = position_of(fen, km);
       // Mirror: ranks flipped, colours swapped, the other side to move.
       std::string text;
-      Position mirrored;
+      GamePosition mirrored;
       std::string placement;
       for (int r = 0; r < 8; r++) {
         int empty = 0;

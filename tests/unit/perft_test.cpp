@@ -77,7 +77,7 @@ TEST_P(Perft, CountMatches) {
   if (r.nodes > MAX_NODES)
     GTEST_SKIP() << "skipped under the sanitizers (" << r.nodes << " nodes): " << r.variant << " "
                  << r.fen << " depth " << r.depth;
-  Position pos = position_of(r.fen.c_str(), r.variant == "knightmate");
+  GamePosition pos = position_of(r.fen.c_str(), r.variant == "knightmate");
   const PositionSnapshot before = PositionSnapshot::of(pos);
   EXPECT_EQ(perft(pos, r.depth), r.nodes) << r.variant << " " << r.fen << " depth " << r.depth;
   EXPECT_TRUE(PositionSnapshot::of(pos) == before);
@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, Perft, ::testing::ValuesIn(read_rows()),
                          });
 
 TEST(Perft, DepthZeroIsOneSequenceAndTheCountsAddUpOverTheMoves) {
-  Position pos = position_of("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -");
+  GamePosition pos = position_of("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -");
   EXPECT_EQ(perft(pos, 0), 1u);
   EXPECT_EQ(perft(pos, -1), 1u);
   EXPECT_EQ(perft(pos, 1), static_cast<uint64_t>(LegalMoves(pos).size()));

@@ -29,7 +29,7 @@ Counts nonzero(const AttackCounts& c) {
 }
 
 TEST(Attacks, StartPosition) {
-  const Position pos = position_of(START_POSITION);
+  const GamePosition pos = position_of(START_POSITION);
   const AttackCounts white = count_attacks(pos, 0), black = count_attacks(pos, 1);
   EXPECT_EQ(rank_counts(white, 0), (std::vector<int>{0, 1, 1, 1, 1, 1, 1, 0}));
   EXPECT_EQ(rank_counts(white, 1), (std::vector<int>{1, 1, 1, 4, 4, 1, 1, 1}));
@@ -59,7 +59,7 @@ class AttackMap : public ::testing::TestWithParam<MapCase> {};
 
 TEST_P(AttackMap, CountsExactlyTheseSquares) {
   const MapCase& c = GetParam();
-  const Position pos = position_of(c.fen, c.knightmate);
+  const GamePosition pos = position_of(c.fen, c.knightmate);
   EXPECT_EQ(nonzero(count_attacks(pos, 0)), c.white);
   Bitboard expected = 0;
   for (const auto& [square, n] : c.white) expected |= bit(sq(square.c_str()));
@@ -91,19 +91,19 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Attacks, SixteenAttackersCountInFull) {
   // Eight knights and eight queens, one on each line, all bear on d5: the most attackers a
   // square can have, which reach the count's top plane.
-  const Position pos = position_of("8/1QNQNQ2/1N3N2/1Q1n1Q2/1N3N2/1QNQNQ2/8/8 w");
+  const GamePosition pos = position_of("8/1QNQNQ2/1N3N2/1Q1n1Q2/1N3N2/1QNQNQ2/8/8 w");
   EXPECT_EQ(count_on(count_attacks(pos, 0), sq("d5")), 16);
   EXPECT_EQ(counts_of(count_attacks(pos, 0)), counts_by_walking(pos, 0));
 }
 
 TEST(Attacks, BlackPawnsOnTheEdgeFiles) {
-  const Position pos = position_of("8/p6p/8/8/8/8/8/8 w");
+  const GamePosition pos = position_of("8/p6p/8/8/8/8/8/8 w");
   EXPECT_EQ(nonzero(count_attacks(pos, 1)), (Counts{{"b6", 1}, {"g6", 1}}));
 }
 
 TEST(Attacks, WithoutAKingTheCheckTestLooksAtA1) {
   // Black has no king; the white rook on a8 bears on a1.
-  Position pos = position_of("R7/8/8/8/8/8/8/8 b");
+  GamePosition pos = position_of("R7/8/8/8/8/8/8/8 b");
   EXPECT_EQ(king_square_of(pos, 1), 0);
   EXPECT_EQ(king_square_of(pos, 0), 0);
   EXPECT_TRUE(in_check(pos));
@@ -132,7 +132,7 @@ TEST(Attacks, AttackersAndPinnedPiecesOfEverySquare) {
   };
   static constexpr int DIRECTIONS[8][2] = {{0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}};
   for (const Case& c : cases) {
-    const Position pos = position_of(c.fen, c.knightmate);
+    const GamePosition pos = position_of(c.fen, c.knightmate);
     for (int side = 0; side < 2; side++) {
       for (int k = 0; k < 64; k++) {
         SCOPED_TRACE(::testing::Message() << c.fen << " side " << side << " square " << square_text(k).c_str());

@@ -79,8 +79,8 @@ TEST(Hash, SideToMoveIsBitZeroAlone) {
   EXPECT_EQ(side_key(1), 0u);
   EXPECT_EQ(side_key(254), 1u);
 
-  const Position white = position_of("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
-  const Position black = position_of("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -");
+  const GamePosition white = position_of("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+  const GamePosition black = position_of("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -");
   EXPECT_EQ(white.key() ^ black.key(), 1u);
   EXPECT_EQ(white.key() & 1u, 1u);
   EXPECT_EQ(white.key_at(0), white.key());
@@ -90,7 +90,7 @@ TEST(Hash, SideToMoveIsBitZeroAlone) {
 TEST(Hash, CastlingRightsAndEnPassantSquareAreNotInTheKey) {
   EXPECT_EQ(position_of("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -").key(),
             position_of("r3k2r/8/8/8/8/8/8/R3K2R w - -").key());
-  const Position with_ep = position_of("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6");
+  const GamePosition with_ep = position_of("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6");
   ASSERT_EQ(with_ep.ep_square(), 36);
   EXPECT_EQ(with_ep.key(), position_of("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -").key());
 }
@@ -98,7 +98,7 @@ TEST(Hash, CastlingRightsAndEnPassantSquareAreNotInTheKey) {
 // The key a line of moves reaches is that of the position set up from text, and each ply
 // of the line keeps its own.
 TEST(Hash, MovesKeepTheKeyOfTheLine) {
-  Position pos = position_of(START_POSITION);
+  GamePosition pos = position_of(START_POSITION);
   std::vector<uint32_t> keys{pos.key()};
   for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8", "e2e4"}) {
     play(pos, m);
@@ -109,6 +109,32 @@ TEST(Hash, MovesKeepTheKeyOfTheLine) {
   for (int ply = 0; ply <= 5; ply++) EXPECT_EQ(pos.key_at(ply), keys[ply]) << ply;
   pos.unmake_move();
   EXPECT_EQ(pos.key(), keys[4]);
+}
+
+// A search's copy of a game: the board as it stands, no move made, and the game's keys from
+// the ply asked for on, never from before the game's first ply nor after its last; its own
+// moves go on from there.
+TEST(Hash, ASearchCopyTakesTheBoardAndTheKeysFromThePlyAsked) {
+  GamePosition game = position_of("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -");
+  play(game, "g8f6 g1f3 f6g8 f3g1 e7e5");
+  ASSERT_EQ(game.ply(), 6);
+  struct Case { int asked, first; };
+  for (const Case c : {Case{3, 3}, Case{-7, 1}, Case{0, 1}, Case{6, 6}, Case{9, 6}}) {
+    SearchPosition copy;
+    copy.start_from(game, c.asked);
+    EXPECT_EQ(copy.first_ply(), c.first) << c.asked;
+    EXPECT_EQ(copy.moves_made(), 0);
+    EXPECT_EQ(copy.ply(), game.ply());
+    EXPECT_EQ(copy.key(), game.key());
+    EXPECT_EQ(copy.irreversible_ply(), game.irreversible_ply());
+    for (int s = 0; s < 64; s++) ASSERT_EQ(copy.piece_on(s), game.piece_on(s)) << s;
+    for (int ply = c.first; ply <= 6; ply++) EXPECT_EQ(copy.key_at(ply), game.key_at(ply)) << ply;
+    play(copy, "g1f3");
+    EXPECT_EQ(copy.key_at(7), copy.key());
+    EXPECT_EQ(copy.key_at(c.first), game.key_at(c.first));
+    copy.unmake_move();
+    EXPECT_TRUE(copy.sets_match_board());
+  }
 }
 
 }  // namespace

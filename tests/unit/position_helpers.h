@@ -54,7 +54,8 @@ inline Move generated_move(const Position& pos, const std::string& text) {
 
 // Plays the moves of a text ("e2e4 e7e5", as text_of writes them) as the generator gives
 // them; fails the test on a move it does not give or that is illegal.
-inline void play(Position& pos, const std::string& moves) {
+template <int ROOM>
+void play(PlayedPosition<ROOM>& pos, const std::string& moves) {
   std::istringstream in(moves);
   for (std::string text; in >> text;) {
     const Move m = generated_move(pos, text);
@@ -65,7 +66,7 @@ inline void play(Position& pos, const std::string& moves) {
 }
 
 // The first legal quiet move of a king of the side to move, or 0.
-inline Move first_king_step(Position& pos) {
+inline Move first_king_step(GamePosition& pos) {
   for (const MoveEntry& e : LegalMoves(pos))
     if (is_king(pos.piece_on(move_from(e.move))) && !(e.move & MOVE_SPECIAL) && pos.piece_on(move_to(e.move)) == EMPTY)
       return e.move;
@@ -74,7 +75,7 @@ inline Move first_king_step(Position& pos) {
 
 // Plays n plies of king moves, in cycles of four in which each side's king goes out and
 // comes back, so that the board is as it was after each cycle; the plies left over go out.
-inline void pass_plies(Position& pos, int n) {
+inline void pass_plies(GamePosition& pos, int n) {
   for (; n >= 4; n -= 4) {
     Move out[2] = {0, 0};
     for (Move& m : out) {
@@ -105,7 +106,7 @@ struct PositionSnapshot {
   int32_t value_sum;
   std::vector<uint32_t> keys;
 
-  static PositionSnapshot of(const Position& pos) {
+  static PositionSnapshot of(const GamePosition& pos) {
     PositionSnapshot s{std::string(reinterpret_cast<const char*>(pos.board()), 64), pos.ply(), pos.castle_flags(),
                        pos.ep_square(), pos.irreversible_ply(), pos.moves_made(), pos.key(), pos.value_sum(), {}};
     for (int i = 0; i <= pos.ply(); i++) s.keys.push_back(pos.key_at(i));

@@ -55,7 +55,7 @@ const CountCase CASES[] = {
 class LegalCount : public ::testing::TestWithParam<CountCase> {};
 
 // Compares the counts at pos and at every position within `depth` plies of it.
-void compare_below(Position& pos, int depth, std::vector<std::string>& trail, int& compared) {
+void compare_below(GamePosition& pos, int depth, std::vector<std::string>& trail, int& compared) {
   const LegalMoves legal(pos);
   const PositionSnapshot before = PositionSnapshot::of(pos);
   ASSERT_EQ(legal_move_count(pos), static_cast<uint64_t>(legal.size())) << "after " << ::testing::PrintToString(trail);
@@ -73,7 +73,7 @@ void compare_below(Position& pos, int depth, std::vector<std::string>& trail, in
 }
 
 TEST_P(LegalCount, MatchesTheMovesMadeAndLookedAt) {
-  Position pos = position_of(GetParam().fen, GetParam().knightmate);
+  GamePosition pos = position_of(GetParam().fen, GetParam().knightmate);
   std::vector<std::string> trail;
   int compared = 0;
   compare_below(pos, 2, trail, compared);
@@ -104,7 +104,7 @@ TEST(LegalCount, CountsOfAnotherEngine) {
       {"4k3/8/8/8/8/8/8/r2NK3 w - -", true, 5},        // a pinned stepper keeps to the rank
   };
   for (const Root& r : roots) {
-    Position pos = position_of(r.fen, r.knightmate);
+    GamePosition pos = position_of(r.fen, r.knightmate);
     EXPECT_EQ(legal_move_count(pos), r.moves) << r.fen << (r.knightmate ? " (Knightmate)" : "");
   }
 }

@@ -21,7 +21,7 @@ std::string repeated(const std::string& text, int times) {
 // Makes every generated move, and below each every reply, checking that each record tells
 // the move, the pieces and what the position held before it, that the squares it says the
 // move changed are the ones that changed, and that each unmake restores everything.
-bool walk(Position& pos, int depth, std::string& line, int& made) {
+bool walk(GamePosition& pos, int depth, std::string& line, int& made) {
   const PositionSnapshot before = PositionSnapshot::of(pos);
   const std::string board(reinterpret_cast<const char*>(pos.board()), 64);
   for (const MoveEntry& e : generated(pos)) {
@@ -81,7 +81,7 @@ class MakeUnmakeWalk : public ::testing::TestWithParam<WalkCase> {};
 
 TEST_P(MakeUnmakeWalk, EveryMoveAndReplyIsUndoneExactly) {
   const WalkCase& c = GetParam();
-  Position pos = position_of(c.fen, c.knightmate);
+  GamePosition pos = position_of(c.fen, c.knightmate);
   SquareValues pos_pst;
   prepare_pst(pos, pos_pst);
   play(pos, c.lead_in);
@@ -125,9 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"1rbq4/p2n1pnr/3pk1pp/2b3P1/1BP1pP2/PP1pP1NP/1N4B1/R3K2R w - -", true, ""}));
 
 TEST(MakeUnmakeWalk, TheLeadInReachesTheWalkedPositionAtPly254) {
-  Position pos = position_of("r1n1k2r/p1ppqpb1/b3pnp1/3PN3/1p2P3/5Q1p/PPPBBPPP/RN2K2R w KQkq -");
+  GamePosition pos = position_of("r1n1k2r/p1ppqpb1/b3pnp1/3PN3/1p2P3/5Q1p/PPPBBPPP/RN2K2R w KQkq -");
   play(pos, repeated("b1c3 c8b6 c3b1 b6c8 ", 63) + "b1c3 c8b6");
-  const Position kiwipete = position_of("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -");
+  const GamePosition kiwipete = position_of("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -");
   EXPECT_EQ(pos.ply(), 254);
   EXPECT_EQ(std::memcmp(pos.board(), kiwipete.board(), 64), 0);
   EXPECT_EQ(pos.key(), kiwipete.key());
@@ -154,7 +154,7 @@ class MakeRecord : public ::testing::TestWithParam<RecordCase> {};
 
 TEST_P(MakeRecord, RecordsTheMoveAndWhatItChanged) {
   const RecordCase& c = GetParam();
-  Position pos = position_of(c.fen);
+  GamePosition pos = position_of(c.fen);
   SquareValues pos_pst;
   prepare_pst(pos, pos_pst);
   const Move m = generated_move(pos, c.move);
@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
     record_name);
 
 TEST(MakeMove, RecordTellsTheVictimOfACapture) {
-  Position pos = position_of("4k2r/6P1/8/8/8/8/8/4K3 w k -");
+  GamePosition pos = position_of("4k2r/6P1/8/8/8/8/8/4K3 w k -");
   pos.make_move(generated_move(pos, "g7h8q"));
   EXPECT_EQ(pos.last_move().captured, BLACK_ROOK);
   EXPECT_EQ(pos.last_move().piece, WHITE_PAWN);
@@ -256,7 +256,7 @@ TEST(MakeMove, RecordTellsTheVictimOfACapture) {
 
 TEST(MakeMove, IrreversiblePlyWrapsAt256) {
   // Black to move at ply 255 with the last pawn move at ply 249 (irreversible ply 250).
-  Position pos = position_of("4k3/p6p/8/8/8/8/8/4K3 b - -");
+  GamePosition pos = position_of("4k3/p6p/8/8/8/8/8/4K3 b - -");
   pass_plies(pos, 248);
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
   ASSERT_EQ(pos.ply(), 249);
@@ -276,7 +276,7 @@ TEST(MakeMove, IrreversiblePlyWrapsAt256) {
 
 TEST(MakeMove, UnmakeTakesBackTheLastMoveOnly) {
   // The knight on d5 covers e3 and the one on b4 covers c6: both double steps are marked.
-  Position pos = position_of("4k3/2p5/8/3n4/1N6/8/4P3/4K3 w - -");
+  GamePosition pos = position_of("4k3/2p5/8/3n4/1N6/8/4P3/4K3 w - -");
   play(pos, "e2e4");
   ASSERT_EQ(pos.ep_square(), sq("e4"));
   const PositionSnapshot after_first = PositionSnapshot::of(pos);

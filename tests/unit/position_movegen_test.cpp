@@ -47,7 +47,7 @@ bool tried_later(const MoveEntry& a, const MoveEntry& b) {
 // piece's targets in square order; castling and en passant last. Every quiet move of the
 // start position has the quiet key and no mark.
 TEST(Generate, StartPositionOrderAndKeys) {
-  const Position pos = position_of(START_POSITION);
+  const GamePosition pos = position_of(START_POSITION);
   const std::vector<MoveEntry> moves = generated(pos);
   EXPECT_EQ(texts_of(pos, moves), (Texts{"a2a3", "b2b3", "c2c3", "d2d3", "e2e3", "f2f3", "g2g3",
                                          "h2h3", "a2a4", "b2b4", "c2c4", "d2d4", "e2e4", "f2f4",
@@ -60,7 +60,7 @@ TEST(Generate, StartPositionOrderAndKeys) {
 }
 
 TEST(Generate, WritesFromWhereItIsToldAndReturnsTheEnd) {
-  const Position pos = position_of(START_POSITION);
+  const GamePosition pos = position_of(START_POSITION);
   std::vector<MoveEntry> room(MAX_MOVES + 2, MoveEntry{1234, 42});
   const MoveEntry* end = generate_moves(pos, attacked_squares(pos, 1), 0, NO_HISTORY, room.data() + 1);
   EXPECT_EQ(end, room.data() + 21);
@@ -93,7 +93,7 @@ TEST(Generate, AgreesWithTheSquareBySquareReferenceAtEveryThreshold) {
       {"1rbq4/p2n1pnr/3pk1pp/2b3P1/1BP1pP2/PP1pP1NP/1N4B1/R3K2R w - -", true},
   };
   for (const Case& c : cases) {
-    const Position pos = position_of(c.fen, c.knightmate);
+    const GamePosition pos = position_of(c.fen, c.knightmate);
     for (int threshold = 0; threshold <= 10752; threshold += threshold % 512 == 0 ? 1 : 511) {
       SCOPED_TRACE(::testing::Message() << c.fen << (c.knightmate ? " knightmate" : "") << " threshold "
                                         << threshold);
@@ -124,7 +124,7 @@ TEST(Generate, GoodCapturesThenTheRestMakeTheFullGeneration) {
   };
   for (const auto& [fen, km] : cases) {
     SCOPED_TRACE(fen);
-    const Position pos = position_of(fen, km);
+    const GamePosition pos = position_of(fen, km);
     const Bitboard attacked = attacked_squares(pos, pos.side_to_move() ^ 1);
     std::vector<MoveEntry> good(MAX_MOVES), rest(MAX_MOVES);
     good.resize(static_cast<size_t>(generate_captures(pos, attacked, history, good.data()) - good.data()));
@@ -156,7 +156,7 @@ TEST(Generate, GoodCapturesThenTheRestMakeTheFullGeneration) {
 TEST(Generate, CapturesOnlyOntoTheSquaresOfReach) {
   // The knight and the pawn can each take the bishop on d5 and the knight on f5; b7
   // promotes; castling is possible.
-  const Position pos = position_of("4k3/1P6/8/3b1n2/4P3/4N3/8/4K2R w K -");
+  const GamePosition pos = position_of("4k3/1P6/8/3b1n2/4P3/4N3/8/4K2R w K -");
   struct Case {
     const char* reach;
     std::set<std::string> moves;
@@ -191,7 +191,7 @@ class DoubleStep : public ::testing::TestWithParam<DoubleStepCase> {};
 
 TEST_P(DoubleStep, FlagAndKeys) {
   const DoubleStepCase& c = GetParam();
-  const Position pos = position_of(c.fen);
+  const GamePosition pos = position_of(c.fen);
   const std::vector<MoveEntry> moves = generated(pos);
   for (const MoveEntry& e : moves) {
     const std::string t = text_of(pos, e.move);
@@ -230,7 +230,7 @@ class Keys : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(Keys, BaseKey) {
   const KeyCase& c = GetParam();
-  const Position pos = position_of(c.fen);
+  const GamePosition pos = position_of(c.fen);
   const std::vector<MoveEntry> moves = generated(pos);
   const MoveEntry* e = find(pos, moves, c.move);
   ASSERT_NE(e, nullptr);
@@ -255,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Generate, HistoryIsOredIntoTheKeyButTheThresholdSeesTheBaseKey) {
-  const Position pos = position_of(START_POSITION);
+  const GamePosition pos = position_of(START_POSITION);
   uint16_t history[4096] = {};
   history[code("g1f3")] = 300;
   const std::vector<MoveEntry> moves = generated(pos, 0, history);
@@ -268,7 +268,7 @@ TEST(Generate, HistoryIsOredIntoTheKeyButTheThresholdSeesTheBaseKey) {
 TEST(Generate, CaptureThresholdKeepsGoodCapturesPromotionsAndCastling) {
   // b7 promotes; the knight takes a defended bishop (5632), the queen takes it at a loss
   // (2560); castling is possible; f5xe6 en passant lands on a square the bishop covers.
-  const Position pos = position_of("4k3/1P6/2p5/3bpP2/8/4N3/8/3QK2R w K e6");
+  const GamePosition pos = position_of("4k3/1P6/2p5/3bpP2/8/4N3/8/3QK2R w K e6");
   ASSERT_EQ(pos.ep_square(), sq("e5"));
   const Texts captures = texts_of(pos, generated(pos, CAPTURE_KEY));
   EXPECT_EQ(std::multiset<std::string>(captures.begin(), captures.end()),
@@ -297,7 +297,7 @@ class Promotions : public ::testing::TestWithParam<PromotionCase> {};
 
 TEST_P(Promotions, OrderCodesAndKeys) {
   const PromotionCase& c = GetParam();
-  const Position pos = position_of(c.fen);
+  const GamePosition pos = position_of(c.fen);
   uint16_t history[4096];
   for (int i = 0; i < 4096; i++) history[i] = static_cast<uint16_t>(i % 509);
   for (uint16_t threshold : {uint16_t{0}, CAPTURE_KEY}) {
@@ -353,7 +353,7 @@ bool is_castling_code(Move m) {
 
 TEST_P(Castling, GeneratedExactlyWhenAllowed) {
   const CastlingCase& c = GetParam();
-  const Position pos = position_of(c.fen);
+  const GamePosition pos = position_of(c.fen);
   for (uint16_t threshold : {uint16_t{0}, CAPTURE_KEY}) {
     const std::vector<MoveEntry> moves = generated(pos, threshold);
     // The castling moves come last, king-side first.
@@ -387,7 +387,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Generate, CastlingKeyUsesTheKingsSquares) {
-  const Position pos = position_of("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -");
+  const GamePosition pos = position_of("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -");
   uint16_t history[4096] = {};
   history[code("e1g1")] = 7;
   history[code("e1c1")] = 9;
@@ -408,7 +408,7 @@ class EnPassant : public ::testing::TestWithParam<EnPassantCase> {};
 
 TEST_P(EnPassant, CapturesAtTheEnd) {
   const EnPassantCase& c = GetParam();
-  const Position pos = position_of(c.fen);
+  const GamePosition pos = position_of(c.fen);
   ASSERT_NE(pos.ep_square(), 0);
   const std::vector<MoveEntry> moves = generated(pos);
   ASSERT_GE(moves.size(), c.captures.size());
@@ -435,7 +435,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Generate, NoEnPassantOfTheMoversOwnPawn) {
   // White's d-pawn has just stepped two squares; after "white" gives White the move, the
   // square names White's own pawn, and the e-pawn beside it must not take it.
-  Position pos = position_of("4k3/8/8/8/3PP3/8/8/4K3 b - d3");
+  GamePosition pos = position_of("4k3/8/8/8/3PP3/8/8/4K3 b - d3");
   ASSERT_EQ(pos.ep_square(), sq("d4"));
   pos.give_move_to(0);
   ASSERT_EQ(pos.ep_square(), sq("d4"));
@@ -445,7 +445,7 @@ TEST(Generate, NoEnPassantOfTheMoversOwnPawn) {
 TEST(Generate, KnightmateKingJumpsAndKnightSteps) {
   // The rooks bear on the d-file and the h-file: the king's moves keep their key, the
   // stepping knight loses a knight's value on h1 and h2. The king jumps, so it comes first.
-  const Position pos = position_of("3r3r/8/8/8/8/8/8/4K1N1 w - -", true);
+  const GamePosition pos = position_of("3r3r/8/8/8/8/8/8/4K1N1 w - -", true);
   std::vector<std::pair<std::string, int>> moves;
   for (const MoveEntry& e : generated(pos)) moves.emplace_back(text_of(pos, e.move), e.key);
   EXPECT_EQ(moves, (std::vector<std::pair<std::string, int>>{{"e1c2", 5120}, {"e1d3", 5120}, {"e1f3", 5120},
@@ -455,7 +455,7 @@ TEST(Generate, KnightmateKingJumpsAndKnightSteps) {
 
 TEST(Generate, PinnedPiecesAndKingsIntoAttackAreGenerated) {
   // The bishop on e2 is pinned; d1 and d2 are covered by the rook on d8.
-  const Position pos = position_of("3rr1k1/8/8/8/8/8/4B3/4K3 w - -");
+  const GamePosition pos = position_of("3rr1k1/8/8/8/8/8/4B3/4K3 w - -");
   const std::vector<MoveEntry> moves = generated(pos);
   EXPECT_NE(find(pos, moves, "e2d3"), nullptr);
   EXPECT_NE(find(pos, moves, "e2f1"), nullptr);
@@ -468,9 +468,9 @@ TEST(Generate, PinnedPiecesAndKingsIntoAttackAreGenerated) {
 // room of one position, and the legal moves are those of the reference that keep the king
 // safe.
 TEST(Generate, CrowdedPositionsFitTheRoom) {
-  Position most = position_of("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - -");
+  GamePosition most = position_of("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - -");
   EXPECT_EQ(LegalMoves(most).size(), 218);
-  Position queens = position_of("qqqqkqqq/qqqq1qqq/8/8/8/8/QQQQ1QQQ/QQQQKQQQ w - -");
+  GamePosition queens = position_of("qqqqkqqq/qqqq1qqq/8/8/8/8/QQQQ1QQQ/QQQQKQQQ w - -");
   const std::vector<MoveEntry> all = generated(queens);
   EXPECT_LE(all.size(), static_cast<size_t>(MAX_MOVES));
   EXPECT_EQ(sorted_values(all), sorted_values(reference_moves(queens, 0)));
@@ -496,7 +496,7 @@ TEST(Generate, SortValuePutsTheKeyAboveTheCode) {
 TEST(Generate, SortedAscendingEqualKeysByCode) {
   // Equal keys: the four promotions of one pawn come out of the top knight, bishop, rook,
   // queen; the whole slice is in ascending code order.
-  Position pos = position_of("4k3/P7/8/8/8/8/8/4K3 w - -");
+  GamePosition pos = position_of("4k3/P7/8/8/8/8/8/4K3 w - -");
   std::vector<MoveEntry> moves = generated(pos);
   sort_moves(moves.data(), moves.data() + moves.size());
   for (std::size_t i = 1; i < moves.size(); i++) EXPECT_LT(moves[i - 1].move, moves[i].move);
@@ -579,7 +579,7 @@ TEST(LeavesKingAttacked, AgreesWithMakingTheMove) {
       {"rnbq3r/ppp1pBn1/5k1b/3p2p1/1B1P3p/P3P3/1PP2PPP/RN1QK1NR w KQ -", true},
   };
   int looked_at = 0;
-  const std::function<void(Position&, int)> walk = [&](Position& pos, int plies) {
+  const std::function<void(GamePosition&, int)> walk = [&](GamePosition& pos, int plies) {
     const int side = pos.side_to_move();
     const Bitboard attacked = attacked_squares(pos, side ^ 1);
     const KingGuard guard(pos, (attacked & bit(king_square_of(pos, side))) != 0);
@@ -599,7 +599,7 @@ TEST(LeavesKingAttacked, AgreesWithMakingTheMove) {
   };
   for (const auto& [fen, km] : cases) {
     SCOPED_TRACE(fen);
-    Position pos = position_of(fen, km);
+    GamePosition pos = position_of(fen, km);
     walk(pos, 3);
   }
   EXPECT_GT(looked_at, 100000);

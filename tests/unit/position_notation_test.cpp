@@ -22,7 +22,7 @@ class San : public ::testing::TestWithParam<SanCase> {};
 
 TEST_P(San, Writes) {
   const SanCase& c = GetParam();
-  Position pos = position_of(c.fen, c.knightmate);
+  GamePosition pos = position_of(c.fen, c.knightmate);
   const Move m = generated_move(pos, c.move);
   ASSERT_NE(m, 0) << c.move;
   const PositionSnapshot before = PositionSnapshot::of(pos);
@@ -87,7 +87,7 @@ TEST(CoordinateText, SquaresCastlingAndPromotionLetters) {
       {"4k3/8/8/8/8/8/3p4/2R1K3 b - -", false, "d2c1r", "d2c1=R"},
   };
   for (const Case& c : cases) {
-    Position pos = position_of(c.fen, c.knightmate);
+    GamePosition pos = position_of(c.fen, c.knightmate);
     const Move m = generated_move(pos, c.move);
     ASSERT_NE(m, 0) << c.move;
     EXPECT_STREQ(coordinate_text(pos, m).c_str(), c.text);
@@ -107,7 +107,7 @@ class Illegal : public ::testing::TestWithParam<IllegalCase> {};
 
 TEST_P(Illegal, LeavesTheOwnKingAttacked) {
   const IllegalCase& c = GetParam();
-  Position pos = position_of(c.fen, c.knightmate);
+  GamePosition pos = position_of(c.fen, c.knightmate);
   const Move m = generated_move(pos, c.move);
   ASSERT_NE(m, 0) << c.move;
   const PositionSnapshot before = PositionSnapshot::of(pos);
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         IllegalCase{"4k3/8/8/8/8/3r4/8/4K3 w - -", true, "e1d3", false}));
 
 TEST(IsLegalMove, WantsTheCodeAsTheGeneratorGivesIt) {
-  Position pos = position_of("4k3/8/8/3pP3/8/8/8/4K3 w - d6");
+  GamePosition pos = position_of("4k3/8/8/3pP3/8/8/8/4K3 w - d6");
   EXPECT_TRUE(is_legal_move(pos, code("e5d6", MOVE_SPECIAL)));
   EXPECT_FALSE(is_legal_move(pos, code("e5d6")));   // without the en-passant mark
   EXPECT_FALSE(is_legal_move(pos, code("e5e7")));   // no such move
@@ -146,7 +146,7 @@ TEST(IsLegalMove, WantsTheCodeAsTheGeneratorGivesIt) {
 }
 
 TEST(ParseMove, ReadsMAsTheKnightPromotion) {
-  Position pos = position_of("k7/4P3/8/8/8/8/8/4K3 w - -");
+  GamePosition pos = position_of("k7/4P3/8/8/8/8/8/4K3 w - -");
   const Move knight = code("e7e8", MOVE_SPECIAL + 3 * 8192);
   for (const char* text : {"e7e8m", "e7e8M", "e8m", "e8=M", "e7e8=m", "e7e8n", "e8N"})
     EXPECT_EQ(parse_move(pos, text), knight) << text;
@@ -156,7 +156,7 @@ TEST(ParseMove, ReadsMAsTheKnightPromotion) {
 
 TEST(ParseMove, LeavesEverythingAsItFound) {
   // A game in progress.
-  Position pos = position_of("r3k2r/8/8/8/8/8/1p4P1/R3K2R b KQkq -");
+  GamePosition pos = position_of("r3k2r/8/8/8/8/8/1p4P1/R3K2R b KQkq -");
   play(pos, "e8d8");
   const PositionSnapshot before = PositionSnapshot::of(pos);
   for (const char* text : {"Kf1", "Kd1", "O-O", "O-O-O", "Rxa8", "Rb1", "g4", "g2g4", "K",
@@ -170,7 +170,7 @@ TEST(ParseMove, LeavesEverythingAsItFound) {
 }
 
 TEST(ParseMove, EndIsBehindTheMoveTextAndItsAnnotations) {
-  Position pos = position_of(START_POSITION);
+  GamePosition pos = position_of(START_POSITION);
   struct Case {
     const char* text;
     Move move;

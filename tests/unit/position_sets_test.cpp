@@ -45,7 +45,7 @@ struct Walk {
   }
 
   // Everything this test knows how to check about the position.
-  void check(Position& pos) {
+  void check(GamePosition& pos) {
     positions++;
     if (!pos.sets_match_board()) fail("board sets");
     if (pos.key() != key_by_walking(pos) || pos.key_at(pos.ply()) != pos.key()) fail("key");
@@ -90,7 +90,7 @@ struct Walk {
 
   // Every pseudo-legal move of the position and of the positions after the legal ones; the
   // counts after each move brought up to date from those before it.
-  void walk(Position& pos, int depth) {
+  void walk(GamePosition& pos, int depth) {
     check(pos);
     if (depth == 0) return;
     const std::vector<MoveEntry> moves = generated(pos, 0, history);
@@ -125,7 +125,7 @@ struct Walk {
       BothCounts updated = before;
       count_made_move(pos, updated, m, piece, victim, occupied);
       BothCounts generic = before;
-      count_last_move(pos, generic, occupied);
+      count_last_move(pos, changes_of(pos.last_move()), generic, occupied);
       for (int side = 0; side < 2; side++) {
         const std::array<int, 64> walked = counts_by_walking(pos, side);
         if (counts_of(updated.side[side]) != walked)
@@ -174,7 +174,7 @@ TEST(BoardSets, SetsCountsAndGeneratorAgreeTwoPliesDeep) {
                           "r2qk2r/8/8/2b5/2B5/8/8/R2QK2R w KQkq -"})
     for (bool km : {false, true}) fens.emplace_back(km, fen);
   // A table with values of its own, so that the value sum is checked too; the setups keep it.
-  Position pos = position_of(START_POSITION);
+  GamePosition pos = position_of(START_POSITION);
   SquareValues pos_pst;
   prepare_pst(pos, pos_pst);
   int positions = 0;
@@ -203,7 +203,7 @@ TEST(BoardSets, UndoRestoresTheSetsThroughEverySpecialMove) {
       {true, "r3k2r/1P4P1/8/3pP3/8/8/6p1/R3K2R w KQkq d6", {"e5d6", "e8c8", "b7b8r", "g2h1b", "e1c1"}},
   };
   for (const Line& l : lines) {
-    Position pos = position_of(l.fen, l.km);
+    GamePosition pos = position_of(l.fen, l.km);
     SquareValues pos_pst;
     prepare_pst(pos, pos_pst);
     std::vector<PositionSnapshot> before;

@@ -22,7 +22,7 @@ std::vector<std::string> board_ranks(const Position& pos) {
 }
 
 TEST(Setup, StartPositionBoardIsFileMajor) {
-  const Position pos = position_of(START_POSITION);
+  const GamePosition pos = position_of(START_POSITION);
   EXPECT_EQ(board_ranks(pos), (std::vector<std::string>{"rnbqkbnr", "pppppppp", "--------", "--------",
                                                         "--------", "--------", "PPPPPPPP", "RNBQKBNR"}));
   EXPECT_EQ(pos.piece_on(32), WHITE_KING);
@@ -38,7 +38,7 @@ TEST(Setup, StartPositionBoardIsFileMajor) {
 }
 
 TEST(Setup, AnEmptyPositionIsAnEmptyBoardWithWhiteToMove) {
-  const Position pos;
+  const GamePosition pos;
   EXPECT_EQ(pos.occupied(), 0u);
   EXPECT_EQ(pos.ply(), 0);
   EXPECT_EQ(pos.key(), 1u);
@@ -76,7 +76,7 @@ TEST_P(SetupAccepted, SetsSideRightsAndEnPassantAndForgetsTheMoves) {
   const Accepted& c = GetParam();
   // A game in progress whose moves the setup must forget, in Knightmate with a table of
   // square values, which the setup keeps.
-  Position pos = position_of(START_POSITION, true);
+  GamePosition pos = position_of(START_POSITION, true);
   SquareValues values{};
   for (int p = 1; p < PIECE_CODES; p++)
     for (int s = 0; s < 64; s++) values[p][s] = p * 100 + s;
@@ -142,7 +142,7 @@ class SetupRefused : public ::testing::TestWithParam<const char*> {};
 // A game one move old whose move left an en-passant square: the knight on d5 covers e3.
 constexpr char ONE_MOVE_IN[] = "rnbqkb1r/pppppppp/8/3n4/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 
-void expect_refusal_changes_nothing(Position& pos, bool refused) {
+void expect_refusal_changes_nothing(GamePosition& pos, bool refused) {
   EXPECT_TRUE(refused);
   EXPECT_EQ(pos.ply(), 1);
   EXPECT_EQ(pos.moves_made(), 1);
@@ -157,7 +157,7 @@ void expect_refusal_changes_nothing(Position& pos, bool refused) {
 }
 
 TEST_P(SetupRefused, LeavesTheGameAsItWas) {
-  Position pos = position_of(ONE_MOVE_IN);
+  GamePosition pos = position_of(ONE_MOVE_IN);
   play(pos, "e2e4");
   ASSERT_EQ(pos.ep_square(), sq("e4"));
   const PositionSnapshot before = PositionSnapshot::of(pos);
@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
 // "white" and "black": the board, the rights and the en-passant square stay, the ply
 // becomes the side's and the moves made are forgotten, the key of the new ply recorded.
 TEST(Setup, GiveMoveToKeepsTheBoardAndForgetsTheMoves) {
-  Position pos = position_of(ONE_MOVE_IN);
+  GamePosition pos = position_of(ONE_MOVE_IN);
   play(pos, "e2e4");
   const std::string board(reinterpret_cast<const char*>(pos.board()), 64);
   const uint32_t key = pos.key();

@@ -42,7 +42,7 @@ TEST(ProtocolMoveText, CoordinateTextBothWays) {
       {Variant::KNIGHTMATE, "e1g2", "e1g2"},
   };
   for (const Case& c : cases) {
-    Position pos;
+    GamePosition pos;
     pos.set_variant(c.variant);
     ASSERT_TRUE(pos.set_up(PROMOTIONS));
     const Move m = parse_coordinate_move(pos, c.text);
@@ -51,7 +51,7 @@ TEST(ProtocolMoveText, CoordinateTextBothWays) {
 }
 
 TEST(ProtocolMoveText, FiftyMoveCountStartsAfreshOnPawnMovesAndCaptures) {
-  Position pos;
+  GamePosition pos;
   ASSERT_TRUE(pos.set_up("4k3/8/8/3p4/4P3/8/8/R3K3 w - - 0 1"));
   EXPECT_TRUE(resets_fifty_move_count(pos, parse_coordinate_move(pos, "e4e5")));
   EXPECT_TRUE(resets_fifty_move_count(pos, parse_coordinate_move(pos, "e4d5")));
@@ -60,7 +60,7 @@ TEST(ProtocolMoveText, FiftyMoveCountStartsAfreshOnPawnMovesAndCaptures) {
 }
 
 // The texts of a shown line.
-std::vector<std::string> texts(Position& pos, const ShownLine& line) {
+std::vector<std::string> texts(GamePosition& pos, const ShownLine& line) {
   std::vector<std::string> t;
   visit_line(pos, line, [&](const Position& at, Move m) { t.push_back(move_text(at, m)); });
   return t;
@@ -68,7 +68,7 @@ std::vector<std::string> texts(Position& pos, const ShownLine& line) {
 
 // A root line of the given moves, each read in the position after the ones before it (one
 // that is not legal there as code() writes it).
-RootLine root_line(Position& pos, const std::vector<std::string>& moves) {
+RootLine root_line(GamePosition& pos, const std::vector<std::string>& moves) {
   RootLine line{0, 0, {}};
   for (const std::string& text : moves) {
     const Move m = parse_coordinate_move(pos, text);
@@ -80,7 +80,7 @@ RootLine root_line(Position& pos, const std::vector<std::string>& moves) {
 }
 
 TEST(ProtocolLine, TheTableContinuesAWholeLineUpToARepetition) {
-  Position pos;
+  GamePosition pos;
   ASSERT_TRUE(pos.set_up(START_POSITION));
   TranspositionTable table(TranspositionTable::MIN_SLOT_BITS);
   // The table's line after g1f3 goes back to the start position with its fourth move.
@@ -97,7 +97,7 @@ TEST(ProtocolLine, TheTableContinuesAWholeLineUpToARepetition) {
   // No further than the depth searched; and the position stays as it was.
   EXPECT_EQ(texts(pos, shown_line(pos, table, line, 2)), std::vector<std::string>(whole.begin(), whole.begin() + 2));
   EXPECT_EQ(texts(pos, shown_line(pos, table, line, 1)), std::vector<std::string>{"g1f3"});
-  Position start;
+  GamePosition start;
   ASSERT_TRUE(start.set_up(START_POSITION));
   EXPECT_EQ(pos.ply(), 0);
   EXPECT_EQ(pos.wide_key(), start.wide_key());

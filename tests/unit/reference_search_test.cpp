@@ -59,7 +59,7 @@ struct BothSearches {
     plain->clear();
   }
 
-  Outcome run_fast(const Position& pos, int depth, uint32_t seed) {
+  Outcome run_fast(const GamePosition& pos, int depth, uint32_t seed) {
     SearchRequest request;
     request.limits.depth = depth;
     request.limits.max_time = 2147483647;
@@ -69,7 +69,7 @@ struct BothSearches {
     return {m, fast->last_score(), fast->nodes(), recorder.steps};
   }
 
-  Outcome run_plain(const Position& pos, int depth, uint32_t seed) {
+  Outcome run_plain(const GamePosition& pos, int depth, uint32_t seed) {
     const Move m = plain->run(pos, depth, seed);
     Outcome o{m, plain->score(), plain->nodes(), {}};
     for (const reference::Iteration& it : plain->iterations())
@@ -79,7 +79,7 @@ struct BothSearches {
 
   // Searches the position with both and expects the same at every iteration; returns the
   // nodes of the engine's search.
-  uint64_t expect_same(const Position& pos, int depth, uint32_t seed, const std::string& name) {
+  uint64_t expect_same(const GamePosition& pos, int depth, uint32_t seed, const std::string& name) {
     const Outcome fast_outcome = run_fast(pos, depth, seed);
     const Outcome plain_outcome = run_plain(pos, depth, seed);
     EXPECT_EQ(plain_outcome.steps, fast_outcome.steps) << name;
@@ -152,7 +152,7 @@ TEST(ReferenceSearch, MatchesOnTheRarerRules) {
   };
   BothSearches both;
   for (const Case& c : cases) {
-    Position pos = position_of(c.fen, c.knightmate);
+    GamePosition pos = position_of(c.fen, c.knightmate);
     play(pos, c.moves);
     both.clear();
     both.expect_same(pos, c.depth, BENCH_SEED, c.name);
@@ -164,7 +164,7 @@ TEST(ReferenceSearch, MatchesOnTheRarerRules) {
 TEST(ReferenceSearch, MatchesAcrossSearchesThatKeepTheirTables) {
   BothSearches both;
   both.clear();
-  Position pos = position_of(START_POSITION);
+  GamePosition pos = position_of(START_POSITION);
   for (const char* move : {"", "e2e4", "e7e5", "g1f3", "b8c6", "f1b5"}) {
     play(pos, move);
     both.expect_same(pos, 4, 42, std::string("after ") + move);

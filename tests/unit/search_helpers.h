@@ -24,7 +24,7 @@ struct Engine {
     SearchRequest request;
     request.limits.depth = 0;
     request.game.noise_seed = seed;
-    search->run(Position(), request);
+    search->run(GamePosition(), request);
   }
 
   // An empty table and empty history counters.
@@ -37,7 +37,7 @@ struct Engine {
   // full-width search of depth 1 credits its best move once (and a node in check, which
   // extends, its child's best move too). The table is left empty.
   void credit(const char* fen, const char* move, int times) {
-    Position pos = position_of(fen);
+    GamePosition pos = position_of(fen);
     SquareValues pos_pst;
     prepare_pst(pos, pos_pst);
     const LegalMoves legal(pos);

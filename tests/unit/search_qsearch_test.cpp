@@ -32,7 +32,7 @@ class QsearchTest : public ::testing::Test {
 
   Engine engine_;
   std::unique_ptr<PawnCache> cache_ = std::make_unique<PawnCache>();
-  Position pos_;
+  GamePosition pos_;
   SquareValues pst_;  // lent to pos_
   PositionSnapshot before_{};
 };

@@ -42,7 +42,7 @@ std::vector<Line> search_lines(const std::string& out) {
 }
 
 // The legal moves of a position.
-std::set<Move> legal_moves(Position& pos) {
+std::set<Move> legal_moves(GamePosition& pos) {
   std::set<Move> legal;
   for (const MoveEntry& e : LegalMoves(pos)) legal.insert(e.move);
   return legal;
@@ -146,7 +146,7 @@ TEST_F(RootSearchTest, OneLegalMoveIsReturnedWithoutALine) {
     ASSERT_EQ(search().root_move_count(), 1);
     EXPECT_EQ(search().root_moves()[0].move, best);
     EXPECT_EQ(search().root_moves()[0].key, expected_key(nodes));
-    Position after = game_.position;
+    GamePosition after = game_.position;
     SquareValues after_pst;
     prepare_pst(after, after_pst);
     after.make_move(best);
@@ -277,7 +277,7 @@ const Search* clocked_search = nullptr;
 int64_t node_clock() { return 5'000'000 + static_cast<int64_t>(clocked_search->nodes() / 1000); }
 
 // After two game moves of a rook endgame.
-void rook_endgame(Position& pos) {
+void rook_endgame(GamePosition& pos) {
   pos.set_up("8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 b - -");
   play(pos, "h5h8 b4b3");
 }

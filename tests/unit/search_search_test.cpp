@@ -42,7 +42,7 @@ class SearchTest : public ::testing::Test {
   void expect_unchanged() const { EXPECT_TRUE(PositionSnapshot::of(pos_) == before_); }
 
   Engine engine_;
-  Position pos_;
+  GamePosition pos_;
   SquareValues pst_;  // lent to pos_
   PositionSnapshot before_{};
 };
@@ -413,7 +413,7 @@ TEST_F(SearchTest, AStopEndsTheSearchAtOnce) {
 // nodes and choose the move of a fresh search.
 TEST(StoppedSearch, LeavesNothingForTheNextSearch) {
   auto run = [](Engine& engine, const char* fen, int depth, uint64_t node_limit) {
-    const Position pos = position_of(fen);
+    const GamePosition pos = position_of(fen);
     engine.clear();
     SearchRequest request;
     request.limits.depth = depth;
@@ -423,7 +423,7 @@ TEST(StoppedSearch, LeavesNothingForTheNextSearch) {
     const Move m = engine.search->run(pos, request);
     return std::pair{m, engine.search->nodes()};
   };
-  const Position quiet = position_of("4k3/8/8/8/8/8/8/K7 w - -");  // king moves of the lowest codes
+  const GamePosition quiet = position_of("4k3/8/8/8/8/8/8/K7 w - -");  // king moves of the lowest codes
   auto cut_on_first_move = [&](Engine& engine) {
     engine.clear();
     engine.search->alpha_beta(quiet, 1, -INF_SCORE, -MATE_SCORE / 2);

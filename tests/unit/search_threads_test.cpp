@@ -138,7 +138,7 @@ TEST(SearchThreads, ServiceRunsHelpersBesideTheMainSearchOnKeptThreads) {
     service.set_kind(kind);
     service.set_threads(4);
     ASSERT_EQ(service.threads(), 4);
-    const Position pos = position_of("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 9", false);
+    const GamePosition pos = position_of("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 9", false);
     EngineGo go;
     go.limits.depth = 6;
     go.report.collect_lines = true;
@@ -161,7 +161,7 @@ TEST(SearchThreads, ServiceRunsHelpersBesideTheMainSearchOnKeptThreads) {
 // On the caller's thread (the web page's engine has no threads) the service keeps one
 // search, makes no thread, and finds what one search on its own thread finds.
 TEST(SearchThreads, ServiceOnTheCallersThreadSearchesThereAlone) {
-  const Position pos = position_of("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", false);
+  const GamePosition pos = position_of("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", false);
   EngineGo go;
   go.limits.depth = 5;
   go.game.noise_seed = 4711;
@@ -192,7 +192,7 @@ TEST(SearchThreads, ServiceOnTheCallersThreadSearchesThereAlone) {
 // counts only the moves it ended.
 TEST(SearchThreads, ServiceAnswersAfterStopOrPonderhit) {
   EngineService service(TranspositionTable::CONSOLE_SLOT_BITS);
-  const Position pos = position_of(START_POSITION, false);
+  const GamePosition pos = position_of(START_POSITION, false);
   for (const int threads : {1, 2})
     for (const bool ponder : {false, true}) {
       SCOPED_TRACE(std::to_string(threads) + (ponder ? " threads, ponder" : " threads, infinite"));

@@ -11,8 +11,8 @@
 namespace tobrik::testing {
 
 // The position of a position text, in the variant given; fails the test on a bad text.
-inline Position position_of(const char* fen, bool knightmate = false) {
-  Position pos;
+inline GamePosition position_of(const char* fen, bool knightmate = false) {
+  GamePosition pos;
   pos.set_variant(knightmate ? Variant::KNIGHTMATE : Variant::NORMAL);
   EXPECT_TRUE(pos.set_up(fen)) << fen;
   return pos;

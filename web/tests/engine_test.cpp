@@ -344,7 +344,7 @@ TEST(WebSearch, SearchesAsTheModernBench) {
   request.limits.max_time = 2147483647;
   request.game.noise_seed = BENCH_SEED;
   for (const BenchPosition& p : bench_positions) {
-    Position pos;
+    GamePosition pos;
     pos.set_variant(p.knightmate ? Variant::KNIGHTMATE : Variant::NORMAL);
     pos.set_up(p.fen);
     table->clear();
