@@ -219,10 +219,11 @@ class Position {
   const SquareValues* values_ = &NO_SQUARE_VALUES;
 };
 
-// A position with its past: the record of each move made on it since its first ply (that of
-// its setup, of the last give_move_to, or of the root a search started from), and the key of
-// each position from its first ply on, by ply. ROOM moves at most are made on it at once; a
-// copy of it as a Position is the board alone.
+// A position with its past: the record of each move made on it since it began (at its setup,
+// at the last give_move_to, or as the root a search started from), and the key of each
+// position by ply, from its first ply on (where it began, or for a search's copy as far back
+// in the game as the search looks). ROOM moves at most are made on it at once; a copy of it
+// as a Position is the board alone.
 template <int ROOM>
 class PlayedPosition : public Position {
  public:
@@ -253,7 +254,7 @@ class PlayedPosition : public Position {
   void unmake_move();
   void make_null_move();
   void unmake_null_move();
-  // The moves made since the first ply, and the record of the last one.
+  // The moves made since it began, and the record of the last one.
   int moves_made() const { return undo_count_; }
   const UndoRecord& last_move() const { return undo_[undo_count_ - 1]; }
   // The first ply whose key is known.

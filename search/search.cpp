@@ -15,9 +15,11 @@ void Search::clear_history() {
 // Two earlier occurrences of the key with the same side to move since the last
 // irreversible move (the ply of its low 8 bits, or earlier, as far as the keys reach).
 bool Search::is_repetition(uint32_t key) const {
+  const int latest = pos_.ply() - 4;
+  if (latest < pos_.irreversible_ply()) return false;  // most nodes: too few reversible plies
   int count = 0;
   const int floor = std::max<int>(pos_.irreversible_ply(), pos_.first_ply());
-  for (int i = pos_.ply() - 4; i >= floor; i -= 2)
+  for (int i = latest; i >= floor; i -= 2)
     if (pos_.key_at(i) == key && ++count == 2) return true;
   return false;
 }
