@@ -33,8 +33,8 @@ struct LevelRow {
 
 // The calibration table, by rising rating; its last row is full strength.
 inline constexpr LevelRow LEVEL_TABLE[] = {
-    {800, {900, 4, 71, 142}},
-    {1000, {1700, 4, 63, 128}},
+    {800, {1100, 4, 71, 142}},
+    {1000, {2100, 4, 63, 128}},
     {1200, {3600, 4, 52, 105}},
     {1400, {8000, 4, 46, 92}},
     {1800, {34000, 3, 25, 50}},
