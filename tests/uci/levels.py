@@ -99,7 +99,7 @@ def main():
 
     # The node budget ends the search (long before the time) and grows with the rating.
     budgets = []
-    for elo in (800, 1400, 2000, 2050):
+    for elo in (800, 1400, 1800, 2100):
         e = open_engine(binary, elo=elo)
         infos, _ = go(e, "startpos moves d2d4 d7d5", "go movetime 600000", timeout=300)
         budgets.append(max(field(l, "nodes") for l in infos if field(l, "nodes") is not None))
