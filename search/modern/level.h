@@ -13,7 +13,7 @@ namespace tobrik::modern {
 // The ratings the levels span (UCI_Elo), on the scale of Stockfish's own levels; the top one
 // is full strength.
 constexpr int MIN_LEVEL_ELO = 800;
-constexpr int MAX_LEVEL_ELO = 2100;
+constexpr int MAX_LEVEL_ELO = 2200;
 
 // The most lines a level chooses among.
 constexpr int MAX_LEVEL_LINES = 8;
@@ -33,13 +33,13 @@ struct LevelRow {
 
 // The calibration table, by rising rating; its last row is full strength.
 inline constexpr LevelRow LEVEL_TABLE[] = {
-    {800, {2000, 4, 71, 142}},
-    {1000, {2700, 4, 63, 128}},
-    {1200, {5000, 4, 52, 105}},
-    {1400, {9000, 4, 46, 92}},
-    {1800, {55000, 3, 25, 50}},
-    {2000, {220000, 2, 14, 28}},
-    {2100, {0, 1, 0, 0}},
+    {800, {1100, 4, 71, 142}},
+    {1000, {2100, 4, 63, 128}},
+    {1200, {3600, 4, 52, 105}},
+    {1400, {8000, 4, 46, 92}},
+    {1800, {34000, 3, 25, 50}},
+    {2000, {250000, 2, 14, 28}},
+    {2200, {0, 1, 0, 0}},
 };
 
 // The nodes that stand for "no budget" when a rating lies between the last budgeted row and

@@ -17,7 +17,7 @@ sys.path.insert(0, __import__("os").path.dirname(__file__))
 from uci_client import Judge, open_engine  # noqa: E402
 
 results = []
-RATINGS = [800, 1000, 1400, 1800, 2000, 2100]
+RATINGS = [800, 1000, 1400, 1800, 2000, 2200]
 # A move of the clock below plans at most an eighth of what is left: the search's own
 # report of its time stays within that, and the answer comes long before the generous wait.
 CLOCK_MS = 16000
@@ -59,12 +59,12 @@ def main():
     e = open_engine(binary)
     check("UCI_LimitStrength is listed", "option name UCI_LimitStrength type check default false" in e.listing,
           [l for l in e.listing if "UCI_" in l])
-    check("UCI_Elo is listed", "option name UCI_Elo type spin default 1600 min 800 max 2100" in e.listing,
+    check("UCI_Elo is listed", "option name UCI_Elo type spin default 1600 min 800 max 2200" in e.listing,
           [l for l in e.listing if "UCI_" in l])
     for option, value, answer in (
-            ("UCI_Elo", "799", "UCI_Elo takes a whole number from 800 to 2100, not 799: it stays as it was"),
-            ("UCI_Elo", "2101", "UCI_Elo takes a whole number from 800 to 2100, not 2101: it stays as it was"),
-            ("UCI_Elo", "", "UCI_Elo takes a whole number from 800 to 2100, not nothing: it stays as it was"),
+            ("UCI_Elo", "799", "UCI_Elo takes a whole number from 800 to 2200, not 799: it stays as it was"),
+            ("UCI_Elo", "2201", "UCI_Elo takes a whole number from 800 to 2200, not 2201: it stays as it was"),
+            ("UCI_Elo", "", "UCI_Elo takes a whole number from 800 to 2200, not nothing: it stays as it was"),
             ("UCI_LimitStrength", "yes", "UCI_LimitStrength is true or false, not yes: it stays as it was")):
         e.send("setoption name %s%s" % (option, " value " + value if value else ""))
         _, seen, _ = e.expect(re.escape("info string " + answer))
@@ -99,7 +99,7 @@ def main():
 
     # The node budget ends the search (long before the time) and grows with the rating.
     budgets = []
-    for elo in (800, 1400, 2000, 2050):
+    for elo in (800, 1400, 1800, 2100):
         e = open_engine(binary, elo=elo)
         infos, _ = go(e, "startpos moves d2d4 d7d5", "go movetime 600000", timeout=300)
         budgets.append(max(field(l, "nodes") for l in infos if field(l, "nodes") is not None))

@@ -366,7 +366,7 @@ def main():
         "option name UCI_Variant type combo default chess var chess var knightmate",
         "option name Search type combo default modern var modern var classic",
         "option name UCI_LimitStrength type check default false",
-        "option name UCI_Elo type spin default 1600 min 800 max 2100",
+        "option name UCI_Elo type spin default 1600 min 800 max 2200",
         "option name Move Overhead type spin default 30 min 0 max 5000", "uciok"], repr(seen))
     check("Threads goes up to the hardware threads",
           max_threads in (os.cpu_count(), len(os.sched_getaffinity(0))), "%d" % max_threads)

@@ -113,7 +113,7 @@ TEST(LevelChoice, WeightsFollowTheTemperature) {
 TEST(LevelChoice, AHigherLevelPlaysTheBestMoveMoreOften) {
   const auto lines = lines_of({30, 22, 10, -10, -40});
   int last = -1;
-  for (const int elo : {800, 1200, 1600, 2000, 2050, 2100}) {
+  for (const int elo : {800, 1200, 1600, 2000, 2100, 2200}) {
     const int best = choices(lines, level_parameters(elo), 10000)[0];
     EXPECT_GT(best, last) << elo;
     last = best;

@@ -377,7 +377,7 @@ TEST(WebPlay, EachLevelPlaysALegalMoveInBothVariants) {
     }
   }
   // The top rating is full strength.
-  EXPECT_EQ(number_of(tobrik_play(0, START, "", 2100, 200, 0, -1, 0, 7), "elo"), 0);
+  EXPECT_EQ(number_of(tobrik_play(0, START, "", 2200, 200, 0, -1, 0, 7), "elo"), 0);
 }
 
 // On a clock the move takes its time as tobrik-uci plans it for "go wtime": with 6 s left
