@@ -142,6 +142,7 @@ void st(Game& game, const char* line) {
   ClockReading clock;
   clock.move_time = int64_t{game.max_time} * 1000;
   game.max_time = console_time_plan(clock).soft_ms;
+  game.fixed_move_time = true;
 }
 
 // "time N": N centiseconds on the computer's clock (without a number, the budget so far
@@ -151,6 +152,7 @@ void time_command(Game& game, const char* line) {
   ClockReading clock;
   clock.time_left = int64_t{game.max_time} * 10;
   game.max_time = console_time_plan(clock).soft_ms;
+  game.fixed_move_time = false;
   game.max_depth = MAX_SEARCH_DEPTH;
 }
 

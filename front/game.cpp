@@ -32,6 +32,7 @@ void start_afresh(Game& game) {
   game.xboard_mode = false;
   game.max_depth = START_MAX_DEPTH;
   game.max_time = START_MAX_TIME;
+  game.fixed_move_time = false;
   game.quit_requested = false;
   game.depth_ceiling = MAX_SEARCH_DEPTH;
   game.search_ceiling = 0;

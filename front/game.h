@@ -33,6 +33,9 @@ struct Game {
   bool xboard_mode = false;           // set by "xboard": no prompt, the protocol's answers
   int32_t max_depth = START_MAX_DEPTH;  // the computer's iteration limit
   int32_t max_time = START_MAX_TIME;    // its time budget per move, in milliseconds
+  // Set by "st" (a fixed time per move), cleared by "time" and "level" (a clock): the modern
+  // search spends a fixed time as it is and plans a clock's budget by its own rule.
+  bool fixed_move_time = false;
   bool quit_requested = false;          // set by "quit": the command cycle ends
 
   // The deepest iteration a search runs, and the most searches the computer runs (each
@@ -55,8 +58,10 @@ struct Game {
   // The computer's search of the game's position to the given depth (the modern one when
   // there is one): its move, or 0 when the side to move has none.
   Move run_search(int32_t depth, SearchObserver* observer) {
-    return modern_search ? modern_search->run(position, search_request(depth), observer)
-                         : search->run(position, search_request(depth), observer);
+    if (!modern_search) return search->run(position, search_request(depth), observer);
+    SearchRequest request = search_request(depth);
+    if (fixed_move_time) request.limits.time_limit = max_time;
+    return modern_search->run(position, request, observer);
   }
   // The score of the computer's last search.
   int32_t last_score() const { return modern_search ? modern_search->last_score() : search->last_score(); }

@@ -1,9 +1,13 @@
 // The computer's turn: the ceiling on its searches that the fuzzer sets (the moves it plays
 // and "test" both count, and once they are used up it stops as after "force"), and a book
 // move played with the book's listing.
+#include <memory>
+#include <string>
+
 #include "front/commands.h"
 #include "front/computer.h"
 #include "front/game.h"
+#include "search/modern/modern_search.h"
 #include "book_loader.h"
 #include "position_helpers.h"
 
@@ -56,6 +60,32 @@ TEST(ComputerTurn, PlaysTheBookMoveAfterItsListing) {
   EXPECT_EQ(out, "book: (1)d4, (3)e4\n\nmove " + text + "\n\n");
   EXPECT_EQ(game.search->nodes(), 0u);  // no search ran
   EXPECT_EQ(game.table.book_size(), 3);  // the book stays for the next move
+}
+
+// A clock that moves one millisecond at every reading: the searches below see a time that
+// depends on their own work alone.
+int64_t clock_now = 0;
+int64_t clock_moving_a_millisecond() { return ++clock_now; }
+
+// With the modern search (--search=modern), "st" is a time per move that the move keeps to;
+// a clock ("time") gives a budget that the modern search plans by its own rule, which may go
+// past it.
+TEST(ComputerTurn, TheModernSearchKeepsToTheTimePerMoveOfSt) {
+  for (const std::string limit : {"st 1", "time 8571"}) {  // one second; the clock's budget 1,057 ms
+    Game game;
+    game.modern_search = std::make_unique<modern::ModernSearch>(game.table);
+    game.modern_search->set_clock(clock_moving_a_millisecond);
+    game.position.set_up(START_POSITION);
+    find_command(limit.substr(0, limit.find(' ')).c_str()).handler(game, limit.c_str());
+    ASSERT_EQ(game.max_time, limit[0] == 's' ? 1000 : 1057) << limit;
+    const int64_t start = clock_now;
+    output_of([&] { game.run_search(MAX_SEARCH_DEPTH, nullptr); });
+    const int64_t spent = clock_now - start;
+    if (limit[0] == 's')
+      EXPECT_LE(spent, 1000 + 2) << limit;
+    else
+      EXPECT_GT(spent, 1057) << limit;
+  }
 }
 
 }  // namespace
