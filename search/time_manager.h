@@ -11,6 +11,10 @@ namespace tobrik {
 // above it).
 constexpr int64_t NOT_READ = std::numeric_limits<int64_t>::min();
 
+// The milliseconds a UCI door keeps back on every move for the GUI's and the pipe's delays
+// unless told otherwise (tobrik-uci's Move Overhead; the web page's own delays).
+constexpr int64_t DEFAULT_MOVE_OVERHEAD_MS = 30;
+
 // What the door read of the side to move's clock, in milliseconds; NOT_READ (or 0 for the
 // increment and the moves to go) where it said nothing.
 struct ClockReading {

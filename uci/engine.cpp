@@ -33,7 +33,6 @@ namespace tobrik::uci {
 
 namespace {
 
-constexpr int64_t DEFAULT_MOVE_OVERHEAD = 30;
 constexpr int64_t MAX_MOVE_OVERHEAD = 5000;
 // Hash in megabytes: the table takes the largest power of two of its 8-byte entries that fits
 // (2^17 of them in one MB).
@@ -153,7 +152,7 @@ struct Engine {
   // The options the search reads (Ponder only tells that the GUI will ponder: "go ponder"
   // comes either way).
   struct Options {
-    int64_t move_overhead = DEFAULT_MOVE_OVERHEAD;
+    int64_t move_overhead = DEFAULT_MOVE_OVERHEAD_MS;
     int64_t hash_mb = DEFAULT_HASH_MB;
     int multi_pv = 1;
     bool modern = true;  // the Search option: the modern search, or the classic one
@@ -380,7 +379,7 @@ void Engine::uci_command() {
   send("option name UCI_LimitStrength type check default false");
   send("option name UCI_Elo type spin default " + std::to_string(DEFAULT_LEVEL_ELO) + " min " +
        std::to_string(modern::MIN_LEVEL_ELO) + " max " + std::to_string(modern::MAX_LEVEL_ELO));
-  send("option name Move Overhead type spin default " + std::to_string(DEFAULT_MOVE_OVERHEAD) +
+  send("option name Move Overhead type spin default " + std::to_string(DEFAULT_MOVE_OVERHEAD_MS) +
        " min 0 max " + std::to_string(MAX_MOVE_OVERHEAD));
   send("uciok");
 }

@@ -581,10 +581,6 @@ TOBRIK_EXPORT const char* tobrik_play(int variant, const char* fen, const char* 
 
 namespace {
 
-// Milliseconds kept back on every move for the page's own delays (the worker's messages and
-// the board's drawing): tobrik-uci's default Move Overhead.
-constexpr int64_t PLAY_MOVE_OVERHEAD_MS = 30;
-
 // Whether a rating plays below full strength.
 bool below_full_strength(int elo) { return elo > 0 && elo < modern::MAX_LEVEL_ELO; }
 
@@ -596,7 +592,7 @@ SearchLimits play_limits(int movetime_ms, int depth, int clock_ms, int increment
     ClockReading clock;
     clock.time_left = clock_ms;
     clock.increment = increment_ms > 0 ? increment_ms : 0;
-    clock.overhead = PLAY_MOVE_OVERHEAD_MS;
+    clock.overhead = DEFAULT_MOVE_OVERHEAD_MS;  // the worker's messages, the board's drawing
     const TimePlan plan = uci_time_plan(clock);
     limits.max_time = plan.soft_ms;
     limits.time_limit = plan.hard_ms;
